@@ -4,6 +4,8 @@
 // for, and so parse, check and report under that entry's name.
 #include "module/function_table.h"
 
+#include <iterator>
+
 #include "ciphers/family.h"
 #include "ciphers/rc4.h"
 #include "hashes/digests.h"
@@ -51,7 +53,7 @@ HASH_WRAPPERS(RIPEMDHash)
     {#Class "_setstate", FAST((wrap::data_operation<k##Class##Setstate, Class, &Class::setstate>)), nullptr}, \
     {#Class "_getstate", FAST((wrap::plain_operation<k##Class##Getstate, Class, &Class::getstate>)), nullptr}, \
     {#Class "_update", FAST((wrap::data_operation<k##Class##Update, Class, &Class::update>)), nullptr},     \
-    {"new_" #Class, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
+    {kNew##Class.name, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
 
 // ---- ciphers ----
 constexpr Wrapper kNewStreamCipher{"Oi:new_StreamCipher", C::StreamCipher};
@@ -90,7 +92,7 @@ CIPHER_WRAPPERS(RC4Cipher)
 #define CRYPT_ENTRIES(Class)                                                                                      \
     {#Class "_decrypt", FAST((wrap::data_operation<k##Class##Decrypt, Class, &Class::decrypt>)), nullptr},       \
     {#Class "_encrypt", FAST((wrap::data_operation<k##Class##Encrypt, Class, &Class::encrypt>)), nullptr}
-#define NEW_ENTRY(Class) {"new_" #Class, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
+#define NEW_ENTRY(Class) {kNew##Class.name, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
 #define BLOCK_CIPHER_ENTRIES(Class) GETMODE_ENTRY(Class), REINIT_ENTRY(Class), CRYPT_ENTRIES(Class), NEW_ENTRY(Class)
 #define DES_FAMILY_ENTRIES(Class, IsWeak, Delete)                                                    \
     GETMODE_ENTRY(Class), REINIT_ENTRY(Class),                                                     \
@@ -98,8 +100,13 @@ CIPHER_WRAPPERS(RC4Cipher)
     CRYPT_ENTRIES(Class),                                                                          \
     {"delete_" #Class, FAST((wrap::destroy<Delete, Class>)), nullptr}, NEW_ENTRY(Class)
 
-constexpr Wrapper kStr2hex{"O:str2hex"};
-constexpr Wrapper kHex2str{"O:hex2str"};
+// The functions that belong to no class.
+#define FREE_FUNCTIONS(X) X(hex2str, hex::hex2str) X(str2hex, hex::str2hex)
+#define FREE_WRAPPER(name, fn) constexpr Wrapper name##_wrapper{"O:" #name};
+FREE_FUNCTIONS(FREE_WRAPPER)
+#define FREE_ENTRY(name, fn) {#name, FAST((wrap::free_function<name##_wrapper, &fn>)), nullptr},
+#define COUNT_ONE(...) +1
+constexpr size_t kFreeFunctionCount = 0 FREE_FUNCTIONS(COUNT_ONE);
 
 }  // namespace
 
@@ -114,7 +121,7 @@ PyMethodDef kFunctionTable[] = {
     {"Hash_getstate", FAST((wrap::plain_operation<kHashGetstate, Hash, &Hash::getstate>)), nullptr},
     {"Hash_update", FAST((wrap::data_operation<kHashUpdate, Hash, &Hash::update>)), nullptr},
     {"delete_Hash", FAST((wrap::destroy<kDeleteHash, Hash>)), nullptr},
-    {"new_Hash", TUPLE((wrap::construct<kNewHash, Hash>)), nullptr},
+    {kNewHash.name, TUPLE((wrap::construct<kNewHash, Hash>)), nullptr},
 
     BLOCK_CIPHER_ENTRIES(CASTCipher),
     DES_FAMILY_ENTRIES(DES3Cipher, kDES3IsWeak, kDeleteDES3Cipher),
@@ -137,11 +144,11 @@ PyMethodDef kFunctionTable[] = {
     {"delete_StreamCipher", FAST((wrap::destroy<kDeleteStreamCipher, StreamCipher>)), nullptr},
     NEW_ENTRY(StreamCipher),
 
-    {"hex2str", FAST((wrap::free_function<kHex2str, &hex::hex2str>)), nullptr},
-    {"str2hex", FAST((wrap::free_function<kStr2hex, &hex::str2hex>)), nullptr},
+    FREE_FUNCTIONS(FREE_ENTRY)
     {nullptr, nullptr, 0, nullptr},
 };
 
-static_assert(sizeof(kFunctionTable) / sizeof(kFunctionTable[0]) == 86 + 1);
+// Every function each row of the class table promises, the free functions, and the end entry.
+static_assert(std::size(kFunctionTable) == kClassFunctionCount + kFreeFunctionCount + 1);
 
 }  // namespace ocelot

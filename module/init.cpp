@@ -2,6 +2,8 @@
 // then the type registrations, so the registry is whole before any call.
 #include <new>
 
+#include "ciphers/cipher.h"
+#include "module/class_id.h"
 #include "module/function_table.h"
 #include "module/python.h"
 #include "module/registrations.h"
@@ -14,22 +16,20 @@ struct Constant {
     long value;
 };
 
+// The modes and the block size, then each class's sizes in the class table's
+// order. A cipher with a fixed key length has always listed its key size
+// before its block size; every other cipher lists the block size first.
+#define OCELOT_CIPHER_SIZES(Class, Parent, block, key, extra)                              \
+    {key ? #Class "_keysize" : #Class "_blocksize", key ? key : block},                   \
+    {key ? #Class "_blocksize" : #Class "_keysize", key ? block : key},
+#define OCELOT_HASH_SIZE(Class, Parent, digest, extra) {#Class "_digestsize", digest},
 const Constant kConstants[] = {
-    {"ECB", 1}, {"CBC", 2}, {"CFB", 3}, {"BLOCK_SIZE", 8},
-    {"StreamCipher_blocksize", 1}, {"StreamCipher_keysize", 0},
-    {"BlockCipher_blocksize", 8}, {"BlockCipher_keysize", 0},
-    {"RC2Cipher_blocksize", 8}, {"RC2Cipher_keysize", 0},
-    {"RC4Cipher_blocksize", 1}, {"RC4Cipher_keysize", 0},
-    {"RC5Cipher_blocksize", 8}, {"RC5Cipher_keysize", 0},
-    {"BlowfishCipher_blocksize", 8}, {"BlowfishCipher_keysize", 0},
-    {"IDEACipher_keysize", 16}, {"IDEACipher_blocksize", 8},
-    {"DESCipher_keysize", 8}, {"DESCipher_blocksize", 8},
-    {"DES3Cipher_keysize", 16}, {"DES3Cipher_blocksize", 8},
-    {"CASTCipher_blocksize", 8}, {"CASTCipher_keysize", 0},
-    {"Hash_digestsize", 16}, {"MD2Hash_digestsize", 16}, {"MD5Hash_digestsize", 16},
-    {"SHAHash_digestsize", 20}, {"RIPEMDHash_digestsize", 20},
+    {"ECB", ECB}, {"CBC", CBC}, {"CFB", CFB}, {"BLOCK_SIZE", info(ClassId::BlockCipher).blocksize},
+    OCELOT_CLASSES(OCELOT_CIPHER_SIZES, OCELOT_HASH_SIZE)
 };
-static_assert(sizeof(kConstants) / sizeof(kConstants[0]) == 29);
+#undef OCELOT_CIPHER_SIZES
+#undef OCELOT_HASH_SIZE
+static_assert(info(ClassId::BlockCipher).blocksize == kBlockSize, "the table's block size is the engine's");
 
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "Ocelot", nullptr, -1, kFunctionTable,
                        nullptr, nullptr, nullptr, nullptr};

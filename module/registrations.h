@@ -2,7 +2,7 @@
 
 namespace ocelot {
 
-// Fills the type-equivalence registry, in the order the module has always used.
+// Fills the type-equivalence registry with the equivalences the class tree implies.
 void register_types();
 
 }  // namespace ocelot

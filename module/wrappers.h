@@ -182,9 +182,32 @@ PyObject* adopt_new(Args&... args) {
 
 // ---- the five patterns ----------------------------------------------------------------------
 
+// The argument letters a constructor of T takes: a key ("O"), then a mode
+// ("i"), an IV ("O") and a round count ("i"), as far as T's constructor goes.
+template <class T>
+constexpr const char* constructor_letters() {
+    if constexpr (std::is_constructible_v<T, const ByteArg&>) return "O";
+    else if constexpr (std::is_constructible_v<T, const ByteArg&, int>) return "Oi";
+    else if constexpr (std::is_constructible_v<T, const ByteArg&, int, const ByteArg&>) return "OiO";
+    else if constexpr (std::is_constructible_v<T, const ByteArg&, int, const ByteArg&, int>) return "OiOi";
+    else return "";
+}
+
+// True when `text` is `first` followed by `second`, up to its NUL or a colon.
+constexpr bool spells(const char* text, const char* first, const char* second = "") {
+    for (; *first; ++first, ++text)
+        if (*text != *first) return false;
+    for (; *second; ++second, ++text)
+        if (*text != *second) return false;
+    return *text == '\0' || *text == ':';
+}
+
 // Constructor: "O" (hashes), "Oi", "OiO" or "OiOi" (ciphers), parsed by the interpreter.
 template <const Wrapper& W, class T>
 PyObject* construct(PyObject*, PyObject* args) {
+    static_assert(W.cls == T::kClass, "a constructor's wrapper names the class it builds");
+    static_assert(spells(W.format, constructor_letters<T>()), "the format's letters are the constructor's arguments");
+    static_assert(spells(W.name, "new_", info(W.cls).name), "a constructor is called new_<Class>");
     PyObject* first = nullptr;
     PyObject* third = nullptr;
     int mode = 0, rounds = 0;

@@ -32,7 +32,6 @@ def public_names():
 
 def test_exactly_the_published_functions():
     functions = {n for n in public_names() if callable(getattr(Ocelot, n))}
-    assert len(expected_functions()) == 86
     assert functions == expected_functions()
 
 

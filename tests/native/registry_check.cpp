@@ -1,11 +1,14 @@
-// Checks of the type-equivalence registry that Python cannot see: counts,
-// re-registration, cast replacement, long names and the candidate cut.
+// Checks of the type-equivalence registry that Python cannot see: that it
+// accepts exactly what the class tree allows, re-registration, cast
+// replacement, long names and the candidate cut.
 // Built and run by test_registry_native.py; prints each failure, exits 1 on any.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "module/class_id.h"
 #include "module/registrations.h"
 #include "module/registry.h"
 
@@ -36,14 +39,76 @@ bool rejects(const std::string& text, const char* expected) {
 
 void* plus_one(void* p) { return static_cast<char*>(p) + 1; }
 
+// Every type name the registry should know: both names of each class, and
+// the nine plain integer names.
+struct TypeName {
+    std::string text;
+    ClassId cls;          // ClassId::Count for an integer name
+    std::string integer;  // "int", "short" or "long" for an integer name
+    bool plain;           // the integer name without `_signed_` or `_unsigned_`
+};
+
+std::vector<TypeName> all_type_names() {
+    std::vector<TypeName> names;
+    for (size_t c = 0; c < kClassCount; ++c) {
+        names.push_back({kClassInfo[c].type_name, class_at(c), "", false});
+        names.push_back({kClassInfo[c].class_type_name, class_at(c), "", false});
+    }
+    for (const char* t : {"int", "short", "long"}) {
+        names.push_back({std::string("_") + t, ClassId::Count, t, true});
+        names.push_back({std::string("_unsigned_") + t, ClassId::Count, t, false});
+        names.push_back({std::string("_signed_") + t, ClassId::Count, t, false});
+    }
+    return names;
+}
+
+// What a handle of type `given` may stand for: its own type; a class's other
+// name; any class it derives from, in either name; an integer name's plain
+// form for a signed or unsigned one and the reverse.
+bool allowed(const TypeName& expected, const TypeName& given) {
+    if (expected.text == given.text) return true;
+    if (expected.cls != ClassId::Count && given.cls != ClassId::Count) return derives_from(given.cls, expected.cls);
+    if (expected.cls != ClassId::Count || given.cls != ClassId::Count) return false;
+    return expected.integer == given.integer && expected.plain != given.plain;
+}
+
+// Checks every pair of type names both ways round, and the counts the rule implies.
+void check_against_the_tree() {
+    const std::vector<TypeName> names = all_type_names();
+    size_t pairs = 0, entries = 0;
+    for (const TypeName& expected : names) {
+        bool has_equivalent = false;
+        for (const TypeName& given : names) {
+            const bool allow = allowed(expected, given);
+            const std::string handle = "_1" + given.text + "_p";
+            const std::string expected_type = expected.text + "_p";
+            const bool ok = allow ? accepts(handle, expected_type.c_str(), 1) : rejects(handle, expected_type.c_str());
+            if (!ok) {
+                std::printf("FAILED: %s against %s should be %s\n", handle.c_str(), expected_type.c_str(),
+                            allow ? "accepted" : "rejected");
+                ++failures;
+            }
+            if (allow && expected.text != given.text) {
+                ++pairs;
+                has_equivalent = true;
+            }
+        }
+        entries += has_equivalent;
+    }
+    expect(registry::equivalents() == pairs, "one equivalent per allowed pair of different names");
+    expect(registry::type_entries() == entries, "one type entry per name that accepts another");
+}
+
 }  // namespace
 
 int main() {
     register_types();
-    expect(registry::type_entries() == 39, "39 type entries after start-up");
-    expect(registry::equivalents() == 122, "122 equivalents after start-up");
+    check_against_the_tree();
+    const size_t entries = registry::type_entries();
+    const size_t equivalents = registry::equivalents();
     register_types();   // a second start finds every pair present
-    expect(registry::type_entries() == 39 && registry::equivalents() == 122, "re-registration adds nothing");
+    expect(registry::type_entries() == entries && registry::equivalents() == equivalents,
+           "re-registration adds nothing");
 
     char buf[registry::kHandleBuffer];
     registry::format_handle(reinterpret_cast<void*>(uintptr_t{0x7a3c10}), "_RC2Cipher_p", buf);
@@ -79,7 +144,7 @@ int main() {
 
     // A registration with a cast replaces the stored one; without, it stays.
     registry::register_type("_Hash", "_MD5Hash", plus_one);
-    expect(registry::equivalents() == 122, "replacing a cast adds nothing");
+    expect(registry::equivalents() == equivalents, "replacing a cast adds nothing");
     expect(accepts("_10_MD5Hash_p", "_Hash_p", 0x11), "the replaced cast is used");
     registry::register_type("_Hash", "_MD5Hash", nullptr);
     expect(accepts("_10_MD5Hash_p", "_Hash_p", 0x11), "registering without a cast keeps it");
@@ -87,7 +152,7 @@ int main() {
 
     // A registration after checks is honoured: the table is sorted again.
     registry::register_type("_Hash", "_Extra", nullptr);
-    expect(registry::type_entries() == 39 && registry::equivalents() == 123, "a new pair is added");
+    expect(registry::type_entries() == entries && registry::equivalents() == equivalents + 1, "a new pair is added");
     expect(accepts("_5_Extra_p", "_Hash_p", 5), "and found after a new sort");
 
     // Candidates are cut at 255 characters; an equivalent of 255 or more rejects at once.
