@@ -29,7 +29,6 @@ const Constant kConstants[] = {
 };
 #undef OCELOT_CIPHER_SIZES
 #undef OCELOT_HASH_SIZE
-static_assert(info(ClassId::BlockCipher).blocksize == kBlockSize, "the table's block size is the engine's");
 
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "Ocelot", nullptr, -1, kFunctionTable,
                        nullptr, nullptr, nullptr, nullptr};

@@ -13,6 +13,7 @@
 
 #include "module/byte_arg.h"
 #include "module/class_id.h"
+#include "module/class_types.h"
 #include "module/errors.h"
 #include "module/live.h"
 #include "module/python.h"
@@ -169,10 +170,10 @@ PyObject* adopt_new(Args&... args) {
     std::unique_ptr<T> owner(made);
     const typename T::Root* root = made;
     char text[registry::kHandleBuffer];
-    size_t length = registry::format_handle(root, info(T::kClass).handle_type, text);
+    size_t length = registry::format_handle(root, info(class_of<T>).handle_type, text);
     PyObject* handle = PyBytes_FromStringAndSize(text, static_cast<Py_ssize_t>(length));
     if (!handle) return nullptr;
-    if (!live::add(root, T::kClass)) {
+    if (!live::add(root, class_of<T>)) {
         Py_DECREF(handle);
         return PyErr_NoMemory();
     }
@@ -205,7 +206,7 @@ constexpr bool spells(const char* text, const char* first, const char* second = 
 // Constructor: "O" (hashes), "Oi", "OiO" or "OiOi" (ciphers), parsed by the interpreter.
 template <const Wrapper& W, class T>
 PyObject* construct(PyObject*, PyObject* args) {
-    static_assert(W.cls == T::kClass, "a constructor's wrapper names the class it builds");
+    static_assert(W.cls == class_of<T>, "a constructor's wrapper names the class it builds");
     static_assert(spells(W.format, constructor_letters<T>()), "the format's letters are the constructor's arguments");
     static_assert(spells(W.name, "new_", info(W.cls).name), "a constructor is called new_<Class>");
     PyObject* first = nullptr;

@@ -1,0 +1,72 @@
+// The C++ class behind each row of the class table, found by its name, and
+// the compile-time proof that the C++ inheritance is the table's tree and
+// that the sizes the table publishes are the ones the classes work with.
+#pragma once
+#include <type_traits>
+
+#include "ciphers/cipher.h"
+#include "ciphers/family.h"
+#include "ciphers/rc4.h"
+#include "hashes/digests.h"
+#include "hashes/hash.h"
+#include "module/class_id.h"
+
+namespace ocelot {
+
+// Defined for the table's classes only, so that any other type is an error.
+template <class T>
+struct ClassOf;
+#define OCELOT_CLASS_OF(Class, ...) \
+    template <>                     \
+    struct ClassOf<Class> {         \
+        static constexpr ClassId value = ClassId::Class; \
+    };
+OCELOT_CLASSES(OCELOT_CLASS_OF, OCELOT_CLASS_OF)
+#undef OCELOT_CLASS_OF
+
+template <class T>
+inline constexpr ClassId class_of = ClassOf<T>::value;
+
+namespace class_checks {
+
+template <class... T>
+struct List {};
+template <class First, class... Rest>
+List<Rest...> drop_first(List<First, Rest...>);
+
+#define OCELOT_CLASS_TYPE(Class, ...) , Class
+using All = decltype(drop_first(List<void OCELOT_CLASSES(OCELOT_CLASS_TYPE, OCELOT_CLASS_TYPE)>{}));
+#undef OCELOT_CLASS_TYPE
+
+// A derives from B in C++ exactly when the table says so.
+template <class A, class... B>
+constexpr bool same_ancestors(List<B...>) {
+    return ((std::is_base_of_v<B, A> == derives_from(class_of<A>, class_of<B>)) && ...);
+}
+template <class... A>
+constexpr bool same_tree(List<A...> all) {
+    return (same_ancestors<A>(all) && ...);
+}
+static_assert(same_tree(All{}), "the C++ class tree is the class table's tree");
+
+// The digest size each concrete hash class produces.
+template <class Algorithm>
+constexpr long digest_size(const HashOf<Algorithm>*) {
+    return Algorithm::kDigestSize;
+}
+template <class T>
+constexpr bool sizes_agree() {
+    const ClassInfo& i = info(class_of<T>);
+    if constexpr (std::is_base_of_v<BlockCipher, T>) return i.blocksize == kBlockSize;
+    else if constexpr (std::is_base_of_v<Hash, T> && !std::is_same_v<Hash, T>)
+        return i.digestsize == digest_size(static_cast<const T*>(nullptr));
+    else return true;
+}
+template <class... T>
+constexpr bool all_sizes_agree(List<T...>) {
+    return (sizes_agree<T>() && ...);
+}
+static_assert(all_sizes_agree(All{}), "the table's block and digest sizes are the classes' own");
+
+}  // namespace class_checks
+}  // namespace ocelot
