@@ -1,9 +1,11 @@
-// Module start: the function table, the constants in their published order,
-// then the type registrations, so the registry is whole before any call.
+// Module start: the function table with its help texts, the constants in
+// their published order and the version, then the type registrations, so
+// the registry is whole before any call.
 #include <new>
 
 #include "ciphers/cipher.h"
 #include "module/class_id.h"
+#include "module/docstrings.h"
 #include "module/function_table.h"
 #include "module/python.h"
 #include "module/registrations.h"
@@ -30,7 +32,7 @@ const Constant kConstants[] = {
 #undef OCELOT_CIPHER_SIZES
 #undef OCELOT_HASH_SIZE
 
-PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "Ocelot", nullptr, -1, kFunctionTable,
+PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "Ocelot", kModuleDoc, -1, kFunctionTable,
                        nullptr, nullptr, nullptr, nullptr};
 
 bool registered = false;   // a second interpreter start in one process finds the registry filled
@@ -40,6 +42,7 @@ bool registered = false;   // a second interpreter start in one process finds th
 
 PyMODINIT_FUNC PyInit_Ocelot() {
     using namespace ocelot;
+    attach_docstrings(kFunctionTable);
     PyObject* module = PyModule_Create(&kModule);
     if (!module) return nullptr;
     for (const Constant& c : kConstants) {
@@ -47,6 +50,10 @@ PyMODINIT_FUNC PyInit_Ocelot() {
             Py_DECREF(module);
             return nullptr;
         }
+    }
+    if (PyModule_AddStringConstant(module, "__version__", OCELOT_VERSION) < 0) {
+        Py_DECREF(module);
+        return nullptr;
     }
     if (!registered) {
         try {

@@ -1,4 +1,8 @@
-"""The module's face: its function names, its constants and what is exported."""
+"""The module's face: its function names and signatures, its constants and what is exported."""
+import importlib.metadata
+import inspect
+import pathlib
+import re
 import shutil
 import subprocess
 
@@ -26,6 +30,31 @@ def expected_functions():
     return names
 
 
+def expected_parameters(name):
+    """A function's parameters, from what its name says it is."""
+    if name in ("str2hex", "hex2str"):
+        return ["data"] if name == "str2hex" else ["hexdata"]
+    if name.startswith("new_"):
+        cls = name[len("new_"):]
+        if cls in HASHES + ["Hash"]:
+            return ["data"]
+        return {"StreamCipher": ["key", "mode"], "RC4Cipher": ["key", "mode"],
+                "RC5Cipher": ["key", "mode", "iv", "rounds"]}.get(cls, ["key", "mode", "iv"])
+    operation = name.rsplit("_", 1)[1]
+    return ["handle"] + {"encrypt": ["data"], "decrypt": ["data"], "update": ["data"], "setstate": ["state"],
+                         "reinit": ["iv"]}.get(operation, [])
+
+
+def answering_function(name, arity):
+    """The function whose name a bad handle's TypeError carries: name itself, or what it is an alias of.
+    The call also shows that the function takes as many arguments as its signature says."""
+    with pytest.raises(TypeError) as refused:
+        getattr(Ocelot, name)(b"junk", *[b""] * (arity - 1))
+    answered = re.fullmatch(r"Type error in argument 1 of (\w+)\. Expected _\w+_p\.", str(refused.value))
+    assert answered, f"{name}: {refused.value}"
+    return answered.group(1)
+
+
 def public_names():
     return [n for n in vars(Ocelot) if not n.startswith("__")]
 
@@ -33,6 +62,42 @@ def public_names():
 def test_exactly_the_published_functions():
     functions = {n for n in public_names() if callable(getattr(Ocelot, n))}
     assert functions == expected_functions()
+
+
+def test_every_function_documents_its_signature():
+    wrong = {}
+    for name in sorted(expected_functions()):
+        function = getattr(Ocelot, name)
+        parameters = list(inspect.signature(function).parameters.values())
+        names = [p.name for p in parameters]
+        doc = function.__doc__ or ""
+        problems = []
+        if names != expected_parameters(name):
+            problems.append(f"parameters {names}")
+        if any(p.kind is not p.POSITIONAL_ONLY or p.default is not p.empty for p in parameters):
+            problems.append("not all positional-only without defaults")
+        lines = [line for line in doc.splitlines() if line.strip()]
+        if len(lines) < 2 or not lines[-1].startswith("Raises "):
+            problems.append(f"no summary and Raises line: {doc!r}")
+        if names and names[0] == "handle":
+            answered_by = answering_function(name, len(names))
+            said = re.match(r"Alias of (\w+):", doc)
+            if (said.group(1) if said else name) != answered_by:
+                problems.append(f"answered by {answered_by}, doc says {said.group(0) if said else 'no alias'}")
+        if problems:
+            wrong[name] = problems
+    assert not wrong, "\n".join(f"{name}: {'; '.join(p)}" for name, p in wrong.items())
+
+
+def test_module_doc_and_version():
+    assert Ocelot.__doc__.splitlines()[0] == "Legacy symmetric ciphers and resumable digests."
+    pyproject = (pathlib.Path(__file__).resolve().parent.parent / "pyproject.toml").read_text()
+    written = re.search(r'^version = "([^"]+)"$', pyproject, re.M).group(1)
+    assert Ocelot.__version__ == written
+    try:
+        assert importlib.metadata.version("ocelot-crypto") == written
+    except importlib.metadata.PackageNotFoundError:
+        pass   # a build directory on PYTHONPATH, nothing installed
 
 
 @pytest.mark.parametrize("absent", ["RC4Cipher_reinit", "delete_RC2Cipher", "delete_MD5Hash", "delete_BlockCipher"])

@@ -1,0 +1,49 @@
+# The module is built on libcrypto's low-level cipher and digest interface
+# (key schedules, one-block functions, digest contexts). OpenSSL 3 marks it
+# deprecated but still ships it; a libcrypto configured with no-deprecated, or
+# without one of the ciphers, lacks it. Find that out here, with the names of
+# what is missing, rather than as a compile error deep in the build.
+include(CheckCXXSourceCompiles)
+
+set(OCELOT_LOWLEVEL_SYMBOLS
+  "blowfish.h:BF_set_key" "blowfish.h:BF_cfb64_encrypt"
+  "cast.h:CAST_set_key" "cast.h:CAST_cfb64_encrypt"
+  "des.h:DES_set_key_unchecked" "des.h:DES_ede3_cfb64_encrypt" "des.h:DES_is_weak_key"
+  "rc2.h:RC2_set_key" "rc2.h:RC2_cfb64_encrypt"
+  "rc4.h:RC4_set_key" "rc4.h:RC4"
+  "md5.h:MD5_Init" "sha.h:SHA1_Init" "ripemd.h:RIPEMD160_Init")
+
+set(CMAKE_REQUIRED_INCLUDES ${OPENSSL_INCLUDE_DIR})
+set(CMAKE_REQUIRED_LIBRARIES ${OPENSSL_CRYPTO_LIBRARY})
+set(CMAKE_REQUIRED_DEFINITIONS -DOPENSSL_SUPPRESS_DEPRECATED)
+set(CMAKE_REQUIRED_QUIET ON)
+set(ocelot_missing "")
+foreach(entry IN LISTS OCELOT_LOWLEVEL_SYMBOLS)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 header)
+  list(GET parts 1 symbol)
+  # Taking the address needs both the declaration (absent from the headers
+  # under no-deprecated) and the definition (absent from the library).
+  check_cxx_source_compiles("
+    #include <openssl/${header}>
+    int main() { void (*volatile p)() = reinterpret_cast<void (*)()>(&${symbol}); return p == nullptr; }"
+    OCELOT_HAVE_${symbol})
+  if(NOT OCELOT_HAVE_${symbol})
+    list(APPEND ocelot_missing "${symbol} (openssl/${header})")
+  endif()
+endforeach()
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_LIBRARIES)
+unset(CMAKE_REQUIRED_DEFINITIONS)
+unset(CMAKE_REQUIRED_QUIET)
+
+if(ocelot_missing)
+  list(JOIN ocelot_missing ", " ocelot_missing_text)
+  message(FATAL_ERROR
+    "The libcrypto found (OpenSSL ${OPENSSL_VERSION}, ${OPENSSL_CRYPTO_LIBRARY}) lacks its low-level "
+    "cipher and digest interface, on which Ocelot is built. Missing: ${ocelot_missing_text}.\n"
+    "That interface is deprecated in OpenSSL 3 but present in its default builds (Debian's and "
+    "Ubuntu's libssl-dev among them); a libcrypto configured with no-deprecated, or without one of "
+    "these ciphers, cannot be used. Point CMake at another build with -DOPENSSL_ROOT_DIR=<prefix>.")
+endif()
+message(STATUS "libcrypto low-level interface: found (OpenSSL ${OPENSSL_VERSION})")
