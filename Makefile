@@ -9,9 +9,10 @@ VENV   := .venv
 VPY    := $(VENV)/bin/python
 TOOLS  := $(VENV)/.tools-installed
 BUILT  := $(VENV)/.ocelot-installed
-SOURCES := $(shell find module ciphers hashes -name '*.cpp' -o -name '*.h' -o -name '*.map') CMakeLists.txt pyproject.toml
+SOURCES := $(shell find module ciphers hashes -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
+           CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize wheel-check bench clean
+.PHONY: demo test build sanitize wheel-check typecheck bench clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -33,6 +34,8 @@ $(TOOLS): pyproject.toml | $(VPY)
 # Installs the project as a user's pip would (the test extra included), with
 # the CMake build kept in build/ so that a rebuild compiles only what changed.
 $(BUILT): $(TOOLS) $(SOURCES)
+	@# the distribution's name until 0.1.0 was ocelot; an old install of it would own the same module file
+	@$(VPY) -m pip uninstall --quiet --yes ocelot 2>/dev/null || true
 	$(VPY) -m pip install --quiet --disable-pip-version-check --no-build-isolation \
 	    --config-settings=build-dir=build/venv --config-settings=cmake.define.OCELOT_WERROR=ON '.[test]'
 	touch $@
@@ -60,6 +63,16 @@ wheel-check: $(TOOLS)
 	cd build && wheel-env/bin/python -c "import Ocelot, sys; h = Ocelot.new_MD5Hash(b'abc'); \
 	    assert Ocelot.MD5Hash_hexdigest(h) == b'900150983cd24fb0d6963f7d28e17f72'; \
 	    print('wheel imports from', Ocelot.__file__)"
+
+# The type stubs as a user's checker sees them: stubtest against the module,
+# then mypy and pyright on a correct program and on one with known mistakes.
+TYPECHECK := $(VENV)/.typecheck-installed
+$(TYPECHECK): $(BUILT)
+	$(VPY) -m pip install --quiet --disable-pip-version-check --no-build-isolation \
+	    --config-settings=build-dir=build/venv --config-settings=cmake.define.OCELOT_WERROR=ON '.[test,typecheck]'
+	touch $@
+typecheck: $(TYPECHECK)
+	$(VPY) tests/typing/check.py
 
 bench: $(BUILT)
 	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=build/venv
