@@ -213,18 +213,18 @@ PyObject* construct(PyObject*, PyObject* args) {
     PyObject* third = nullptr;
     int mode = 0, rounds = 0;
     ByteArg key, iv;
-    if constexpr (std::is_constructible_v<T, const ByteArg&>) {
+    // The format is the constructor's, so its letters say which arguments there are.
+    if constexpr (W.arity == 1) {
         if (!PyArg_ParseTuple(args, W.format, &first) || !key.convert(first)) return nullptr;
         return adopt_new<T>(key);
-    } else if constexpr (std::is_constructible_v<T, const ByteArg&, int>) {
+    } else if constexpr (W.arity == 2) {
         if (!PyArg_ParseTuple(args, W.format, &first, &mode) || !key.convert(first)) return nullptr;
         return adopt_new<T>(key, mode);
-    } else if constexpr (std::is_constructible_v<T, const ByteArg&, int, const ByteArg&>) {
+    } else if constexpr (W.arity == 3) {
         if (!PyArg_ParseTuple(args, W.format, &first, &mode, &third) || !key.convert(first) || !iv.convert(third))
             return nullptr;
         return adopt_new<T>(key, mode, iv);
     } else {
-        static_assert(std::is_constructible_v<T, const ByteArg&, int, const ByteArg&, int>);
         if (!PyArg_ParseTuple(args, W.format, &first, &mode, &third, &rounds) || !key.convert(first) ||
             !iv.convert(third))
             return nullptr;
