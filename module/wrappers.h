@@ -203,10 +203,16 @@ constexpr bool spells(const char* text, const char* first, const char* second = 
     return *text == '\0' || *text == ':';
 }
 
+// Every pattern checks the handle against W's class and then uses the object
+// as a T, so the two must be one class: a base class in W would let a
+// sibling's handle through to T's operations.
+template <const Wrapper& W, class T>
+inline constexpr bool kChecksItsOwnClass = W.cls == class_of<T>;
+
 // Constructor: "O" (hashes), "Oi", "OiO" or "OiOi" (ciphers), parsed by the interpreter.
 template <const Wrapper& W, class T>
 PyObject* construct(PyObject*, PyObject* args) {
-    static_assert(W.cls == class_of<T>, "a constructor's wrapper names the class it builds");
+    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     static_assert(spells(W.format, constructor_letters<T>()), "the format's letters are the constructor's arguments");
     static_assert(spells(W.name, "new_", info(W.cls).name), "a constructor is called new_<Class>");
     PyObject* first = nullptr;
@@ -235,6 +241,7 @@ PyObject* construct(PyObject*, PyObject* args) {
 // Delete: "s". Destroys the object as its own class; "NULL" deletes nothing.
 template <const Wrapper& W, class T>
 PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address, true)) return nullptr;
     if (address) {
@@ -247,6 +254,7 @@ PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 // Data operation: "sO". The data argument is converted only after the handle passed.
 template <const Wrapper& W, class T, auto Op>
 PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address)) return nullptr;
     ByteArg data;
@@ -259,6 +267,7 @@ PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 // Plain operation: "s".
 template <const Wrapper& W, class T, auto Op>
 PyObject* plain_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address)) return nullptr;
     return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
