@@ -1,0 +1,187 @@
+// DES's key schedule and its many-block functions.
+//
+// The many-block functions run kLanes blocks side by side: one block's round
+// is a chain (XOR, lookups, XOR tree) that leaves most of the processor's
+// load and ALU ports idle, and independent blocks fill them.
+#include "ciphers/des.h"
+
+namespace ocelot::des {
+namespace {
+
+// ---- key schedule ----
+//
+// Both permuted choices are done a nibble at a time through tables made at
+// compile time from the standard's: PC1 takes the key to C and D, and PC2
+// takes C and D straight to the round's Ka and Kb.
+
+using NibbleTables = std::array<std::array<uint64_t, 16>, 16>;
+
+// Key nibble m (bits 4m+1..4m+4 of the key) -> C in bits 32..59 and D in
+// bits 0..27 of the result, each right-aligned with its bit 1 leftmost.
+constexpr NibbleTables pc1_tables() {
+    NibbleTables t{};
+    for (int i = 0; i < 56; ++i) {
+        const int key_bit = fips::kPermutedChoice1[i] - 1;   // 0-based, 0 leftmost
+        const uint64_t to = i < 28 ? uint64_t{1} << (32 + 27 - i) : uint64_t{1} << (27 - (i - 28));
+        const int nibble = key_bit / 4;
+        const unsigned value_bit = 8u >> (key_bit % 4);
+        for (unsigned v = 0; v < 16; ++v)
+            if (v & value_bit) t[nibble][v] |= to;
+    }
+    return t;
+}
+
+// Where subkey bit j (0-based, 0 leftmost) goes: Ka in bits 0..31 of the
+// result, Kb in bits 32..63.
+constexpr uint64_t subkey_bit_place(int j) {
+    const int s = j / 6, q = j % 6;
+    const int table = kTableOfSBox[s];
+    const int at = 8 * (table % 4) + 2 + (5 - q);
+    return uint64_t{1} << (at + (table < 4 ? 0 : 32));
+}
+
+// Nibbles 0..6 are C's (bits 4m+1..4m+4 of C), 7..13 are D's.
+constexpr NibbleTables pc2_tables() {
+    NibbleTables t{};
+    for (int j = 0; j < 48; ++j) {
+        const int cd_bit = fips::kPermutedChoice2[j] - 1;   // 0..55, C then D
+        const int nibble = cd_bit / 4;
+        const unsigned value_bit = 8u >> (cd_bit % 4);
+        for (unsigned v = 0; v < 16; ++v)
+            if (v & value_bit) t[nibble][v] |= subkey_bit_place(j);
+    }
+    return t;
+}
+
+constexpr NibbleTables kPc1 = pc1_tables();
+constexpr NibbleTables kPc2 = pc2_tables();
+
+constexpr uint32_t kHalfMask = 0x0fffffff;
+
+inline uint32_t rotl28(uint32_t x, int n) { return ((x << n) | (x >> (28 - n))) & kHalfMask; }
+
+}  // namespace
+
+void set_key(Schedule& ks, const uint8_t key[8]) {
+    const uint64_t k = (uint64_t{detail::load_be32(key)} << 32) | detail::load_be32(key + 4);
+    uint64_t cd = 0;
+    for (int m = 0; m < 16; ++m) cd |= kPc1[m][(k >> (60 - 4 * m)) & 15];
+    uint32_t c = static_cast<uint32_t>(cd >> 32), d = static_cast<uint32_t>(cd) & kHalfMask;
+    for (int round = 0; round < kRounds; ++round) {
+        c = rotl28(c, fips::kShifts[round]);
+        d = rotl28(d, fips::kShifts[round]);
+        uint64_t sub = 0;
+        for (int m = 0; m < 7; ++m) {
+            sub |= kPc2[m][(c >> (24 - 4 * m)) & 15];
+            sub |= kPc2[7 + m][(d >> (24 - 4 * m)) & 15];
+        }
+        ks.k[2 * round] = static_cast<uint32_t>(sub);
+        ks.k[2 * round + 1] = static_cast<uint32_t>(sub >> 32);
+    }
+}
+
+void set_key(Ede2Schedule& ks, const uint8_t key[16]) {
+    set_key(ks.k1, key);
+    set_key(ks.k2, key + 8);
+}
+
+namespace {
+
+// ---- several blocks side by side ----
+
+#if defined(__GNUC__)
+#define OCELOT_UNROLL_LANES _Pragma("GCC unroll 16")
+#else
+#define OCELOT_UNROLL_LANES
+#endif
+
+template <size_t L>
+struct Lanes {
+    uint32_t l[L], r[L];
+
+    void load(const uint8_t* in) {
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) {
+            l[i] = detail::load_be32(in + 8 * i);
+            r[i] = detail::load_be32(in + 8 * i + 4);
+            detail::initial_permutation(l[i], r[i]);
+        }
+    }
+    // After an odd number of sixteen-round passes the block is (r, l).
+    void store(uint8_t* out) {
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) {
+            detail::final_permutation(r[i], l[i]);
+            detail::store_be32(out + 8 * i, r[i]);
+            detail::store_be32(out + 8 * i + 4, l[i]);
+        }
+    }
+};
+
+// Sixteen rounds over every lane, (a, b) being (l, r) or, for a middle
+// pass, (r, l).
+template <bool Forward, size_t L>
+inline void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
+#if defined(__GNUC__)
+#pragma GCC unroll 2
+#endif
+    for (int i = 0; i < kRounds; i += 2) {
+        const uint32_t* ka = ks.k + 2 * (Forward ? i : kRounds - 1 - i);
+        const uint32_t* kb = ks.k + 2 * (Forward ? i + 1 : kRounds - 2 - i);
+        OCELOT_UNROLL_LANES
+        for (size_t j = 0; j < L; ++j) detail::round(a[j], b[j], ka);
+        OCELOT_UNROLL_LANES
+        for (size_t j = 0; j < L; ++j) detail::round(b[j], a[j], kb);
+    }
+}
+
+// Four blocks side by side: measured fastest.
+constexpr size_t kLanes = 4;
+
+template <bool Forward>
+struct Single {
+    const Schedule& ks;
+    template <size_t L>
+    void run(Lanes<L>& x) const { lane_rounds<Forward>(x.l, x.r, ks); }
+    void one(const uint8_t* in, uint8_t* out) const { detail::crypt_block<Forward>(ks, in, out); }
+};
+
+template <bool Encrypt>
+struct Ede2 {
+    const Ede2Schedule& ks;
+    template <size_t L>
+    void run(Lanes<L>& x) const {
+        lane_rounds<Encrypt>(x.l, x.r, ks.k1);
+        lane_rounds<!Encrypt>(x.r, x.l, ks.k2);
+        lane_rounds<Encrypt>(x.l, x.r, ks.k1);
+    }
+    void one(const uint8_t* in, uint8_t* out) const { detail::crypt_block<Encrypt>(ks, in, out); }
+};
+
+template <class C>
+void many(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
+    for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
+        Lanes<kLanes> x;
+        x.load(in);
+        c.run(x);
+        x.store(out);
+    }
+    for (; blocks > 0; --blocks, in += 8, out += 8) c.one(in, out);
+}
+
+}  // namespace
+
+void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    many(Single<true>{ks}, in, out, blocks);
+}
+void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    many(Single<false>{ks}, in, out, blocks);
+}
+void encrypt_blocks(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    many(Ede2<true>{ks}, in, out, blocks);
+}
+void decrypt_blocks(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    many(Ede2<false>{ks}, in, out, blocks);
+}
+
+}  // namespace ocelot::des

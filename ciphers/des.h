@@ -1,0 +1,172 @@
+// DES (FIPS 46-3) and two-key triple DES, EDE with K1, K2, K1.
+//
+// The table form: the expansion, the eight S-boxes and the permutation P of
+// one round are folded into eight tables of 32-bit words, one per S-box, so
+// a round is two XORs with the subkey, eight lookups and the XORs joining
+// them. The tables are built at compile time from the standard's own tables
+// (des_tables.h).
+//
+// Inside the rounds both halves are kept rotated right by one bit. Then each
+// odd S-box's six input bits sit at bits 2..7 of one byte of R ^ Ka, and each
+// even S-box's at bits 2..7 of one byte of (R >>> 4) ^ Kb, where Ka and Kb are
+// the round's 48 subkey bits laid out to match. The tables have 256 entries,
+// the same word four times over for the two bits below the S-box input, so a
+// byte of either word indexes its table without a mask.
+//
+// The single-block functions are here, inline, because CBC and CFB
+// encryption call them once per block and every block waits for the one
+// before: what counts there is the latency of a round, so the eight looked-up
+// words are joined in a balanced tree rather than one after the other.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "ciphers/des_tables.h"
+
+namespace ocelot::des {
+
+constexpr size_t kBlockBytes = 8;
+constexpr size_t kKeyBytes = 8;
+constexpr int kRounds = 16;
+
+// Ka, Kb for each round, encryption order.
+struct Schedule {
+    uint32_t k[2 * kRounds];
+};
+
+// Every bit of the key but the eight parity bits is used; parity is not
+// checked and weak keys are accepted.
+void set_key(Schedule& ks, const uint8_t key[8]);
+
+struct Ede2Schedule {
+    Schedule k1, k2;
+};
+
+// K1 from key[0..7], K2 from key[8..15].
+void set_key(Ede2Schedule& ks, const uint8_t key[16]);
+
+// ECB over any number of blocks, several side by side; in may equal out
+// (the same buffer), other overlaps are not supported.
+void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+void encrypt_blocks(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+void decrypt_blocks(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+
+namespace detail {
+
+inline uint32_t load_be32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+
+inline void store_be32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Exchanges the bits of a selected by (m << n) with the bits of b selected by m.
+inline void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
+    const uint32_t t = ((a >> n) ^ b) & m;
+    b ^= t;
+    a ^= t << n;
+}
+
+// The initial permutation as five bit-block exchanges (a transpose of the
+// block read as an 8 x 8 bit matrix), then the rotation the rounds work in.
+inline void initial_permutation(uint32_t& l, uint32_t& r) {
+    swap_bits(l, r, 4, 0x0f0f0f0f);
+    swap_bits(l, r, 16, 0x0000ffff);
+    swap_bits(r, l, 2, 0x33333333);
+    swap_bits(r, l, 8, 0x00ff00ff);
+    swap_bits(l, r, 1, 0x55555555);
+    l = std::rotr(l, 1);
+    r = std::rotr(r, 1);
+}
+
+// The inverse: the same exchanges in reverse order.
+inline void final_permutation(uint32_t& l, uint32_t& r) {
+    l = std::rotl(l, 1);
+    r = std::rotl(r, 1);
+    swap_bits(l, r, 1, 0x55555555);
+    swap_bits(r, l, 8, 0x00ff00ff);
+    swap_bits(r, l, 2, 0x33333333);
+    swap_bits(l, r, 16, 0x0000ffff);
+    swap_bits(l, r, 4, 0x0f0f0f0f);
+}
+
+// One round: l ^= f(r, subkey). The four lookups from u need no rotation and
+// come in first, so l joins their half of the tree.
+inline void round(uint32_t& l, uint32_t r, const uint32_t* k) {
+    const auto& sp = kSpTables;
+    const uint32_t u = r ^ k[0];
+    const uint32_t t = std::rotr(r, 4) ^ k[1];
+    const uint32_t fu = (sp[0][u & 0xff] ^ sp[1][(u >> 8) & 0xff]) ^ (sp[2][(u >> 16) & 0xff] ^ sp[3][u >> 24]);
+    const uint32_t ft = (sp[4][t & 0xff] ^ sp[5][(t >> 8) & 0xff]) ^ (sp[6][(t >> 16) & 0xff] ^ sp[7][t >> 24]);
+    l = (l ^ fu) ^ ft;
+}
+
+// Sixteen rounds with the subkeys in encryption (Forward) or reverse order.
+// The halves come out unswapped: l, r hold L16, R16, and the block the final
+// permutation takes is (R16, L16).
+template <bool Forward>
+inline void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+    for (int i = 0; i < kRounds; i += 2) {
+        const int a = Forward ? i : kRounds - 1 - i;
+        const int b = Forward ? i + 1 : kRounds - 2 - i;
+        round(l, r, ks.k + 2 * a);
+        round(r, l, ks.k + 2 * b);
+    }
+}
+
+template <bool Forward>
+inline void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    uint32_t l = load_be32(in), r = load_be32(in + 4);
+    initial_permutation(l, r);
+    rounds<Forward>(l, r, ks);
+    final_permutation(r, l);
+    store_be32(out, r);
+    store_be32(out + 4, l);
+}
+
+// EDE: the final permutation of one pass and the initial permutation of the
+// next cancel, so the three passes run back to back; each pass ends with the
+// halves exchanged, which here is only a change of names.
+template <bool Encrypt>
+inline void crypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+    uint32_t l = load_be32(in), r = load_be32(in + 4);
+    initial_permutation(l, r);
+    if constexpr (Encrypt) {
+        rounds<true>(l, r, ks.k1);
+        rounds<false>(r, l, ks.k2);
+        rounds<true>(l, r, ks.k1);
+    } else {
+        rounds<false>(l, r, ks.k1);
+        rounds<true>(r, l, ks.k2);
+        rounds<false>(l, r, ks.k1);
+    }
+    final_permutation(r, l);
+    store_be32(out, r);
+    store_be32(out + 4, l);
+}
+
+}  // namespace detail
+
+// One block; in may equal out.
+inline void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) { detail::crypt_block<true>(ks, in, out); }
+inline void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) { detail::crypt_block<false>(ks, in, out); }
+inline void encrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+    detail::crypt_block<true>(ks, in, out);
+}
+inline void decrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+    detail::crypt_block<false>(ks, in, out);
+}
+
+}  // namespace ocelot::des

@@ -1,0 +1,180 @@
+// The module's DES and two-key triple DES against the standard's known
+// answers and against libcrypto's DES on random keys and data.
+//
+//   des_check <vectors dir>     prints "des checks passed" or the first faults
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ciphers/des.h"
+
+namespace {
+
+using namespace ocelot;
+int failures = 0;
+
+void fail(const std::string& what) {
+    if (++failures <= 20) std::printf("FAIL %s\n", what.c_str());
+}
+
+std::vector<uint8_t> from_hex(const std::string& s) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string to_hex(const uint8_t* p, size_t n) {
+    std::string s;
+    char buf[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%02x", p[i]);
+        s += buf;
+    }
+    return s;
+}
+
+// The initial permutation's bit exchanges are the standard's IP, and the
+// final one its inverse: every single input bit lands where the table says.
+void check_permutations() {
+    for (int bit = 1; bit <= 64; ++bit) {
+        uint8_t block[8] = {};
+        block[(bit - 1) / 8] = static_cast<uint8_t>(0x80 >> ((bit - 1) % 8));
+        uint32_t l = des::detail::load_be32(block), r = des::detail::load_be32(block + 4);
+        des::detail::initial_permutation(l, r);
+        l = std::rotl(l, 1);   // undo the rounds' rotation to compare with the table
+        r = std::rotl(r, 1);
+        const uint64_t got = (uint64_t{l} << 32) | r;
+        uint64_t want = 0;
+        for (int i = 0; i < 64; ++i)
+            if (des::fips::kInitialPermutation[i] == bit) want |= uint64_t{1} << (63 - i);
+        if (got != want) fail("initial permutation, input bit " + std::to_string(bit));
+        l = std::rotr(l, 1);
+        r = std::rotr(r, 1);
+        des::detail::final_permutation(l, r);
+        uint8_t back[8];
+        des::detail::store_be32(back, l);
+        des::detail::store_be32(back + 4, r);
+        if (std::memcmp(back, block, 8) != 0) fail("final permutation after initial, input bit " + std::to_string(bit));
+    }
+}
+
+// Single-block known answers (key plaintext ciphertext), both directions,
+// through the one-block and the many-block functions.
+void check_known_answers(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) {
+        fail("cannot read " + path);
+        return;
+    }
+    std::string line;
+    int count = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string key_hex, pt_hex, ct_hex;
+        fields >> key_hex >> pt_hex >> ct_hex;
+        const auto key = from_hex(key_hex), pt = from_hex(pt_hex), ct = from_hex(ct_hex);
+        des::Schedule ks;
+        des::set_key(ks, key.data());
+        uint8_t out[8];
+        des::encrypt_block(ks, pt.data(), out);
+        if (std::memcmp(out, ct.data(), 8) != 0) fail("encrypt " + line + " gave " + to_hex(out, 8));
+        des::decrypt_block(ks, ct.data(), out);
+        if (std::memcmp(out, pt.data(), 8) != 0) fail("decrypt " + line + " gave " + to_hex(out, 8));
+        des::encrypt_blocks(ks, pt.data(), out, 1);
+        if (std::memcmp(out, ct.data(), 8) != 0) fail("encrypt_blocks " + line);
+        ++count;
+    }
+    if (count < 100) fail("too few known answers in " + path + ": " + std::to_string(count));
+}
+
+// Random keys (parity bits random too: they must be ignored), random block
+// counts so that every lane remainder occurs, both directions, in place and
+// not, against libcrypto's block-at-a-time ECB.
+void check_against_library() {
+    std::mt19937_64 rng(20261222);
+    auto fill = [&](uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(rng());
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        uint8_t key[16];
+        fill(key, sizeof key);
+        const size_t blocks = trial < 40 ? static_cast<size_t>(trial) : rng() % 70;
+        std::vector<uint8_t> pt(8 * blocks), ours(8 * blocks), theirs(8 * blocks), back(8 * blocks);
+        fill(pt.data(), pt.size());
+
+        DES_key_schedule lib1, lib2;
+        DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key), &lib1);
+        DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key + 8), &lib2);
+        const bool triple = trial % 2 == 1;
+        const char* name = triple ? "EDE2" : "DES";
+
+        for (int enc = 1; enc >= 0; --enc) {
+            for (size_t b = 0; b < blocks; ++b) {
+                auto* in = reinterpret_cast<const_DES_cblock*>(pt.data() + 8 * b);
+                auto* out = reinterpret_cast<DES_cblock*>(theirs.data() + 8 * b);
+                if (triple) DES_ecb3_encrypt(in, out, &lib1, &lib2, &lib1, enc);
+                else DES_ecb_encrypt(in, out, &lib1, enc);
+            }
+            if (triple) {
+                des::Ede2Schedule ks;
+                des::set_key(ks, key);
+                if (enc) des::encrypt_blocks(ks, pt.data(), ours.data(), blocks);
+                else des::decrypt_blocks(ks, pt.data(), ours.data(), blocks);
+                back = pt;
+                if (enc) des::encrypt_blocks(ks, back.data(), back.data(), blocks);
+                else des::decrypt_blocks(ks, back.data(), back.data(), blocks);
+                if (back != ours) fail(std::string(name) + " in place differs, blocks " + std::to_string(blocks));
+                for (size_t b = 0; b < blocks; ++b) {
+                    uint8_t one[8];
+                    if (enc) des::encrypt_block(ks, pt.data() + 8 * b, one);
+                    else des::decrypt_block(ks, pt.data() + 8 * b, one);
+                    if (std::memcmp(one, theirs.data() + 8 * b, 8) != 0) fail(std::string(name) + " one block");
+                }
+            } else {
+                des::Schedule ks;
+                des::set_key(ks, key);
+                if (enc) des::encrypt_blocks(ks, pt.data(), ours.data(), blocks);
+                else des::decrypt_blocks(ks, pt.data(), ours.data(), blocks);
+                back = pt;
+                if (enc) des::encrypt_blocks(ks, back.data(), back.data(), blocks);
+                else des::decrypt_blocks(ks, back.data(), back.data(), blocks);
+                if (back != ours) fail(std::string(name) + " in place differs, blocks " + std::to_string(blocks));
+                for (size_t b = 0; b < blocks; ++b) {
+                    uint8_t one[8];
+                    if (enc) des::encrypt_block(ks, pt.data() + 8 * b, one);
+                    else des::decrypt_block(ks, pt.data() + 8 * b, one);
+                    if (std::memcmp(one, theirs.data() + 8 * b, 8) != 0) fail(std::string(name) + " one block");
+                }
+            }
+            if (ours != theirs)
+                fail(std::string(name) + (enc ? " encrypt" : " decrypt") + " key " + to_hex(key, 16) + " blocks " +
+                     std::to_string(blocks));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: des_check <vectors dir>\n");
+        return 2;
+    }
+    check_permutations();
+    check_known_answers(std::string(argv[1]) + "/des-ecb.txt");
+    check_against_library();
+    if (failures) {
+        std::printf("%d failures\n", failures);
+        return 1;
+    }
+    std::printf("des checks passed\n");
+    return 0;
+}
