@@ -58,7 +58,7 @@ struct Modes {
     }
     void cbc_decrypt() {
         // Chunks, so that the previous ciphertext is still at hand in place.
-        constexpr size_t kChunk = 512;
+        constexpr size_t kChunk = 4096;
         uint8_t prev[8], buf[kChunk];
         std::memcpy(prev, iv, 8);
         for (size_t at = 0; at < kBytes; at += kChunk) {
@@ -80,7 +80,7 @@ struct Modes {
         std::memcpy(iv, reg, 8);
     }
     void cfb_decrypt() {
-        constexpr size_t kChunk = 512;
+        constexpr size_t kChunk = 4096;
         uint8_t ks_buf[kChunk], reg_buf[kChunk];
         std::memcpy(reg_buf, iv, 8);
         for (size_t at = 0; at < kBytes; at += kChunk) {

@@ -5,6 +5,8 @@
 // load and ALU ports idle, and independent blocks fill them.
 #include "ciphers/des.h"
 
+#include "ciphers/des_bitslice.h"
+
 namespace ocelot::des {
 namespace {
 
@@ -144,6 +146,9 @@ struct Single {
     template <size_t L>
     void run(Lanes<L>& x) const { lane_rounds<Forward>(x.l, x.r, ks); }
     void one(const uint8_t* in, uint8_t* out) const { detail::crypt_block<Forward>(ks, in, out); }
+    void batches(const uint8_t* in, uint8_t* out, size_t n) const {
+        if (Forward) bitslice::encrypt(ks, in, out, n); else bitslice::decrypt(ks, in, out, n);
+    }
 };
 
 template <bool Encrypt>
@@ -156,10 +161,13 @@ struct Ede2 {
         lane_rounds<Encrypt>(x.l, x.r, ks.k1);
     }
     void one(const uint8_t* in, uint8_t* out) const { detail::crypt_block<Encrypt>(ks, in, out); }
+    void batches(const uint8_t* in, uint8_t* out, size_t n) const {
+        if (Encrypt) bitslice::encrypt(ks, in, out, n); else bitslice::decrypt(ks, in, out, n);
+    }
 };
 
 template <class C>
-void many(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
+void table_form(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
     for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes) {
         Lanes<kLanes> x;
         x.load(in);
@@ -167,6 +175,20 @@ void many(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
         x.store(out);
     }
     for (; blocks > 0; --blocks, in += 8, out += 8) c.one(in, out);
+}
+
+// Whole batches bitsliced where the processor allows, the rest by table.
+template <class C>
+void many(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
+    if (blocks >= bitslice::kBatchBlocks && bitslice::available()) {
+        const size_t batches = blocks / bitslice::kBatchBlocks;
+        c.batches(in, out, batches);
+        const size_t done = batches * bitslice::kBatchBlocks;
+        in += 8 * done;
+        out += 8 * done;
+        blocks -= done;
+    }
+    table_form(c, in, out, blocks);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "ciphers/des.h"
+#include "ciphers/des_bitslice.h"
+#include "ciphers/des_sbox_circuits.h"
 
 namespace {
 
@@ -65,6 +67,32 @@ void check_permutations() {
     }
 }
 
+// The S-box circuits give the S-box tables' outputs for all 64 inputs, every
+// input as one bit of a 64-bit word.
+void check_circuits() {
+    uint64_t a[6] = {};
+    for (unsigned v = 0; v < 64; ++v)
+        for (int j = 0; j < 6; ++j)
+            if (v & (32u >> j)) a[j] |= uint64_t{1} << v;
+    uint64_t o[8][4];
+    des::circuits::s1(a[0], a[1], a[2], a[3], a[4], a[5], o[0][0], o[0][1], o[0][2], o[0][3]);
+    des::circuits::s2(a[0], a[1], a[2], a[3], a[4], a[5], o[1][0], o[1][1], o[1][2], o[1][3]);
+    des::circuits::s3(a[0], a[1], a[2], a[3], a[4], a[5], o[2][0], o[2][1], o[2][2], o[2][3]);
+    des::circuits::s4(a[0], a[1], a[2], a[3], a[4], a[5], o[3][0], o[3][1], o[3][2], o[3][3]);
+    des::circuits::s5(a[0], a[1], a[2], a[3], a[4], a[5], o[4][0], o[4][1], o[4][2], o[4][3]);
+    des::circuits::s6(a[0], a[1], a[2], a[3], a[4], a[5], o[5][0], o[5][1], o[5][2], o[5][3]);
+    des::circuits::s7(a[0], a[1], a[2], a[3], a[4], a[5], o[6][0], o[6][1], o[6][2], o[6][3]);
+    des::circuits::s8(a[0], a[1], a[2], a[3], a[4], a[5], o[7][0], o[7][1], o[7][2], o[7][3]);
+    for (int s = 0; s < 8; ++s)
+        for (unsigned v = 0; v < 64; ++v) {
+            const unsigned row = ((v >> 4) & 2) | (v & 1), col = (v >> 1) & 15;
+            const unsigned want = des::fips::kSBoxes[s][16 * row + col];
+            unsigned got = 0;
+            for (int j = 0; j < 4; ++j) got |= static_cast<unsigned>((o[s][j] >> v) & 1) << (3 - j);
+            if (got != want) fail("circuit S" + std::to_string(s + 1) + " input " + std::to_string(v));
+        }
+}
+
 // Single-block known answers (key plaintext ciphertext), both directions,
 // through the one-block and the many-block functions.
 void check_known_answers(const std::string& path) {
@@ -106,7 +134,11 @@ void check_against_library() {
     for (int trial = 0; trial < 3000; ++trial) {
         uint8_t key[16];
         fill(key, sizeof key);
-        const size_t blocks = trial < 40 ? static_cast<size_t>(trial) : rng() % 70;
+        // Short runs for the table form's lane remainders, and every tenth
+        // trial past a whole batch of the bitsliced form with a remainder.
+        const size_t blocks = trial < 40 ? static_cast<size_t>(trial)
+                              : trial % 10 == 0 ? 256 + rng() % 600
+                                                : rng() % 70;
         std::vector<uint8_t> pt(8 * blocks), ours(8 * blocks), theirs(8 * blocks), back(8 * blocks);
         fill(pt.data(), pt.size());
 
@@ -169,6 +201,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     check_permutations();
+    check_circuits();
+    std::printf("many-block functions %s\n", des::bitslice::available() ? "bitsliced where whole batches allow" : "by table only");
     check_known_answers(std::string(argv[1]) + "/des-ecb.txt");
     check_against_library();
     if (failures) {

@@ -1,0 +1,239 @@
+#include "ciphers/des_bitslice.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OCELOT_DES_BITSLICE 1
+#endif
+
+namespace ocelot::des::bitslice {
+
+#if OCELOT_DES_BITSLICE
+
+bool available() {
+    static const bool yes = [] {
+        const char* portable = std::getenv("OCELOT_PORTABLE");
+        if (portable && std::strcmp(portable, "1") == 0) return false;
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+
+#else
+
+bool available() { return false; }
+void encrypt(const Schedule&, const uint8_t*, uint8_t*, size_t) {}
+void decrypt(const Schedule&, const uint8_t*, uint8_t*, size_t) {}
+void encrypt(const Ede2Schedule&, const uint8_t*, uint8_t*, size_t) {}
+void decrypt(const Ede2Schedule&, const uint8_t*, uint8_t*, size_t) {}
+
+#endif
+
+}  // namespace ocelot::des::bitslice
+
+#if OCELOT_DES_BITSLICE
+
+// Everything from here on is compiled for AVX2 and reached only through
+// available(). Every header is included above this line, so that no inline
+// function shared with the rest of the module is compiled for AVX2 here.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "ciphers/des_sbox_circuits.h"
+
+namespace ocelot::des::bitslice {
+namespace {
+
+// Four 64-bit lanes, one per group of 64 blocks.
+typedef uint64_t V __attribute__((vector_size(32)));
+
+constexpr int kSlices = 64;
+
+// Slot k holds the standard's bit k + 1 of every block. After the initial
+// permutation, L's bit i + 1 is slot kL[i] and R's is slot kR[i].
+struct Slots {
+    uint8_t l[32], r[32];
+};
+constexpr Slots slots() {
+    Slots s{};
+    for (int i = 0; i < 32; ++i) {
+        s.l[i] = static_cast<uint8_t>(fips::kInitialPermutation[i] - 1);
+        s.r[i] = static_cast<uint8_t>(fips::kInitialPermutation[32 + i] - 1);
+    }
+    return s;
+}
+constexpr Slots kSlots = slots();
+
+// For a round that computes a ^= f(b): the slot of each S-box input and of
+// the bit of a each S-box output goes to (through P). Parity 0 is l ^= f(r).
+struct RoundWiring {
+    uint8_t in[48], out[32];
+};
+constexpr RoundWiring wiring(int parity) {
+    RoundWiring w{};
+    const uint8_t* a = parity == 0 ? kSlots.l : kSlots.r;
+    const uint8_t* b = parity == 0 ? kSlots.r : kSlots.l;
+    for (int j = 0; j < 48; ++j) w.in[j] = b[fips::kExpansion[j] - 1];
+    for (int i = 0; i < 32; ++i) w.out[fips::kPermutation[i] - 1] = a[i];   // S-box output bit P[i] lands on bit i + 1
+    return w;
+}
+constexpr RoundWiring kWiring[2] = {wiring(0), wiring(1)};
+
+// One subkey as 48 masks, all ones where the key bit is 1.
+struct RoundMasks {
+    uint64_t bit[48];
+};
+
+void expand(const Schedule& ks, bool forward, RoundMasks (&out)[kRounds]) {
+    for (int step = 0; step < kRounds; ++step) {
+        const int round = forward ? step : kRounds - 1 - step;
+        for (int j = 0; j < 48; ++j) {
+            const int s = j / 6, q = j % 6;
+            const int table = kTableOfSBox[s];
+            const uint32_t word = ks.k[2 * round + (table < 4 ? 0 : 1)];
+            const uint32_t bit = (word >> (8 * (table % 4) + 2 + (5 - q))) & 1;
+            out[step].bit[j] = uint64_t{0} - bit;
+        }
+    }
+}
+
+inline V splat(uint64_t m) { return V{m, m, m, m}; }
+
+template <int Parity, int S>
+[[gnu::always_inline]] inline void one_sbox(V* x, const RoundMasks& k) {
+    constexpr const RoundWiring& w = kWiring[Parity];
+    V o0, o1, o2, o3;
+    circuits::sbox<S>(x[w.in[6 * S]] ^ splat(k.bit[6 * S]), x[w.in[6 * S + 1]] ^ splat(k.bit[6 * S + 1]),
+                      x[w.in[6 * S + 2]] ^ splat(k.bit[6 * S + 2]), x[w.in[6 * S + 3]] ^ splat(k.bit[6 * S + 3]),
+                      x[w.in[6 * S + 4]] ^ splat(k.bit[6 * S + 4]), x[w.in[6 * S + 5]] ^ splat(k.bit[6 * S + 5]),
+                      o0, o1, o2, o3);
+    x[w.out[4 * S]] ^= o0;
+    x[w.out[4 * S + 1]] ^= o1;
+    x[w.out[4 * S + 2]] ^= o2;
+    x[w.out[4 * S + 3]] ^= o3;
+}
+
+template <int Parity>
+void round(V* x, const RoundMasks& k) {
+    one_sbox<Parity, 0>(x, k);
+    one_sbox<Parity, 1>(x, k);
+    one_sbox<Parity, 2>(x, k);
+    one_sbox<Parity, 3>(x, k);
+    one_sbox<Parity, 4>(x, k);
+    one_sbox<Parity, 5>(x, k);
+    one_sbox<Parity, 6>(x, k);
+    one_sbox<Parity, 7>(x, k);
+}
+
+// Sixteen rounds; a middle triple-DES pass starts on the other half.
+void rounds(V* x, const RoundMasks (&k)[kRounds], int first_parity) {
+    for (int step = 0; step < kRounds; step += 2) {
+        if (first_parity == 0) {
+            round<0>(x, k[step]);
+            round<1>(x, k[step + 1]);
+        } else {
+            round<1>(x, k[step]);
+            round<0>(x, k[step + 1]);
+        }
+    }
+}
+
+// 64 x 64 bit transpose in each lane: row k's bit 63 - c becomes row c's bit
+// 63 - k. Its own inverse.
+void transpose(V* x) {
+    constexpr uint64_t kMasks[6] = {0x00000000ffffffff, 0x0000ffff0000ffff, 0x00ff00ff00ff00ff,
+                                    0x0f0f0f0f0f0f0f0f, 0x3333333333333333, 0x5555555555555555};
+    int level = 0;
+    for (int j = 32; j > 0; j >>= 1, ++level) {
+        const V m = splat(kMasks[level]);
+        for (int k = 0; k < kSlices; ++k) {
+            if (k & j) continue;
+            const V t = (x[k] ^ (x[k + j] >> j)) & m;
+            x[k] ^= t;
+            x[k + j] ^= t << j;
+        }
+    }
+}
+
+// Lane q, row i is block 64 q + i, read big-endian so that the standard's
+// bit 1 is the row's top bit; after the transpose slot c holds bit c + 1.
+void load(V* x, const uint8_t* in) {
+    for (int i = 0; i < kSlices; ++i) {
+        V row;
+        for (int q = 0; q < 4; ++q) {
+            uint64_t w;
+            std::memcpy(&w, in + 8 * (64 * q + i), 8);
+            row[q] = __builtin_bswap64(w);
+        }
+        x[i] = row;
+    }
+    transpose(x);
+}
+
+// The output block is (R16, L16) through the final permutation, which puts
+// each bit back into the slot it came from: so L's and R's slots trade
+// places, and the transpose undoes the loading.
+void store(V* x, uint8_t* out) {
+    for (int i = 0; i < 32; ++i) {
+        const V t = x[kSlots.l[i]];
+        x[kSlots.l[i]] = x[kSlots.r[i]];
+        x[kSlots.r[i]] = t;
+    }
+    transpose(x);
+    for (int i = 0; i < kSlices; ++i)
+        for (int q = 0; q < 4; ++q) {
+            const uint64_t w = __builtin_bswap64(x[i][q]);
+            std::memcpy(out + 8 * (64 * q + i), &w, 8);
+        }
+}
+
+}  // namespace
+
+void encrypt(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) {
+    RoundMasks k[kRounds];
+    expand(ks, true, k);
+    alignas(32) V x[kSlices];
+    for (; batches > 0; --batches, in += 8 * kBatchBlocks, out += 8 * kBatchBlocks) {
+        load(x, in);
+        rounds(x, k, 0);
+        store(x, out);
+    }
+}
+
+void decrypt(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) {
+    RoundMasks k[kRounds];
+    expand(ks, false, k);
+    alignas(32) V x[kSlices];
+    for (; batches > 0; --batches, in += 8 * kBatchBlocks, out += 8 * kBatchBlocks) {
+        load(x, in);
+        rounds(x, k, 0);
+        store(x, out);
+    }
+}
+
+namespace {
+void ede(const Ede2Schedule& ks, bool encrypt, const uint8_t* in, uint8_t* out, size_t batches) {
+    RoundMasks k1[kRounds], k2[kRounds];
+    expand(ks.k1, encrypt, k1);
+    expand(ks.k2, !encrypt, k2);
+    alignas(32) V x[kSlices];
+    for (; batches > 0; --batches, in += 8 * kBatchBlocks, out += 8 * kBatchBlocks) {
+        load(x, in);
+        rounds(x, k1, 0);
+        rounds(x, k2, 1);
+        rounds(x, k1, 0);
+        store(x, out);
+    }
+}
+}  // namespace
+
+void encrypt(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) { ede(ks, true, in, out, batches); }
+void decrypt(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) { ede(ks, false, in, out, batches); }
+
+}  // namespace ocelot::des::bitslice
+
+#pragma GCC pop_options
+
+#endif
