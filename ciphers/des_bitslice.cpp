@@ -46,21 +46,27 @@ void decrypt(const Ede2Schedule&, const uint8_t*, uint8_t*, size_t) {}
 namespace ocelot::des::bitslice {
 namespace {
 
-// Four 64-bit lanes, one per group of 64 blocks.
+// Four 64-bit lanes, each carrying 64 of the blocks.
 typedef uint64_t V __attribute__((vector_size(32)));
 
 constexpr int kSlices = 64;
 
-// Slot k holds the standard's bit k + 1 of every block. After the initial
-// permutation, L's bit i + 1 is slot kL[i] and R's is slot kR[i].
+// Each block is read as a little-endian 64-bit word, so after the transpose
+// slot c holds the standard's bit 8 (7 - c / 8) + c % 8 + 1 (bytes reversed,
+// bits within a byte in order). After the initial permutation, L's bit i + 1
+// is slot l[i] and R's is slot r[i].
+constexpr uint8_t slot_of_bit(int k) {   // k = 1..64
+    return static_cast<uint8_t>(8 * (7 - (k - 1) / 8) + (k - 1) % 8);
+}
+
 struct Slots {
     uint8_t l[32], r[32];
 };
 constexpr Slots slots() {
     Slots s{};
     for (int i = 0; i < 32; ++i) {
-        s.l[i] = static_cast<uint8_t>(fips::kInitialPermutation[i] - 1);
-        s.r[i] = static_cast<uint8_t>(fips::kInitialPermutation[32 + i] - 1);
+        s.l[i] = slot_of_bit(fips::kInitialPermutation[i]);
+        s.r[i] = slot_of_bit(fips::kInitialPermutation[32 + i]);
     }
     return s;
 }
@@ -141,7 +147,8 @@ void rounds(V* x, const RoundMasks (&k)[kRounds], int first_parity) {
 }
 
 // 64 x 64 bit transpose in each lane: row k's bit 63 - c becomes row c's bit
-// 63 - k. Its own inverse.
+// 63 - k. Its own inverse. Only the little-endian machines this file is
+// built for read a block's bits this way.
 void transpose(V* x) {
     constexpr uint64_t kMasks[6] = {0x00000000ffffffff, 0x0000ffff0000ffff, 0x00ff00ff00ff00ff,
                                     0x0f0f0f0f0f0f0f0f, 0x3333333333333333, 0x5555555555555555};
@@ -157,18 +164,9 @@ void transpose(V* x) {
     }
 }
 
-// Lane q, row i is block 64 q + i, read big-endian so that the standard's
-// bit 1 is the row's top bit; after the transpose slot c holds bit c + 1.
+// Row i is blocks 4 i .. 4 i + 3, one to a lane, so that a row is one load.
 void load(V* x, const uint8_t* in) {
-    for (int i = 0; i < kSlices; ++i) {
-        V row;
-        for (int q = 0; q < 4; ++q) {
-            uint64_t w;
-            std::memcpy(&w, in + 8 * (64 * q + i), 8);
-            row[q] = __builtin_bswap64(w);
-        }
-        x[i] = row;
-    }
+    for (int i = 0; i < kSlices; ++i) std::memcpy(&x[i], in + 32 * i, 32);
     transpose(x);
 }
 
@@ -182,11 +180,7 @@ void store(V* x, uint8_t* out) {
         x[kSlots.r[i]] = t;
     }
     transpose(x);
-    for (int i = 0; i < kSlices; ++i)
-        for (int q = 0; q < 4; ++q) {
-            const uint64_t w = __builtin_bswap64(x[i][q]);
-            std::memcpy(out + 8 * (64 * q + i), &w, 8);
-        }
+    for (int i = 0; i < kSlices; ++i) std::memcpy(out + 32 * i, &x[i], 32);
 }
 
 }  // namespace

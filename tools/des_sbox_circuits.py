@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Writes ciphers/des_sbox_circuits.h: DES's eight S-boxes as circuits of
-AND, OR, XOR and AND-NOT, for the bitsliced DES, where each variable holds
-one bit of many blocks at once and a table lookup is not possible.
+AND, OR, XOR, NOT and AND-NOT, for the bitsliced DES, where each variable
+holds one bit of many blocks at once and a table lookup is not possible.
 
 The S-boxes are read from ciphers/des_tables.h, so the two forms of the
-cipher come from the same table. Each output bit is built the plain way:
-the row bits (the S-box input's first and last) select one of sixteen
-two-input functions, the column bits (the middle four) one of sixteen
-minterms, and an output is the OR, over the functions that occur for it, of
-the function ANDed with the OR of the minterms of the columns that use it.
-Common terms are shared between the four outputs of a box.
+cipher come from the same table. Each output bit is built the plain way: two
+of the six inputs (the selectors) pick one of sixteen two-input functions,
+the other four one of sixteen minterms, and an output is the OR, over the
+two-input functions that occur for it, of the function ANDed with the OR of
+the minterms that use it. A union of more than eight minterms is made as the
+complement of the others, which AND-NOT takes for free, and an output whose
+complement is cheaper is made as that and inverted. For each box the pair of
+selectors giving the fewest operations is used.
 
   python3 tools/des_sbox_circuits.py > ciphers/des_sbox_circuits.h
 """
+import itertools
 import pathlib
 import re
 import sys
@@ -28,64 +31,108 @@ def read_sboxes():
     return [numbers[64 * s:64 * (s + 1)] for s in range(8)]
 
 
-# Two-input functions of the row bits r0 (first input bit) and r1 (last),
-# by truth table over row = 2 * r0 + r1 (bit `row` set where the function is 1).
-ROW_FUNCTIONS = {
-    0x1: "~(a0 | a5)", 0x2: "a5 & ~a0", 0x4: "a0 & ~a5", 0x8: "a0 & a5",
-    0x3: "~a0", 0xC: "a0", 0x5: "~a5", 0xA: "a5",
-    0x6: "a0 ^ a5", 0x9: "~(a0 ^ a5)", 0x7: "~(a0 & a5)", 0xB: "a5 | ~a0",
-    0xD: "a0 | ~a5", 0xE: "a0 | a5",
+def sbox_value(box, v):
+    """v is the 6-bit input, its first bit (a0) the most significant."""
+    row = ((v >> 4) & 2) | (v & 1)
+    col = (v >> 1) & 15
+    return box[16 * row + col]
+
+
+# Two-input functions of selectors x (high) and y (low), by truth table over
+# 2 * x + y, with their cost in operations.
+PAIR_FUNCTIONS = {
+    0x1: ("~({x} | {y})", 2), 0x2: ("{y} & ~{x}", 1), 0x4: ("{x} & ~{y}", 1), 0x8: ("{x} & {y}", 1),
+    0x3: ("~{x}", 1), 0xC: ("{x}", 0), 0x5: ("~{y}", 1), 0xA: ("{y}", 0),
+    0x6: ("{x} ^ {y}", 1), 0x9: ("~({x} ^ {y})", 2), 0x7: ("~({x} & {y})", 2), 0xB: ("{y} | ~{x}", 2),
+    0xD: ("{x} | ~{y}", 2), 0xE: ("{x} | {y}", 1),
 }
-# Pairs of column bits: minterm value v of (x, y) with v = 2 * x + y.
-PAIR = {0: "~({x} | {y})", 1: "{y} & ~{x}", 2: "{x} & ~{y}", 3: "{x} & {y}"}
+MINTERM_PAIR = {0: ("~({x} | {y})", 2), 1: ("{y} & ~{x}", 1), 2: ("{x} & ~{y}", 1), 3: ("{x} & {y}", 1)}
 
 
-def circuit(box):
+def plan(box, selectors):
+    """The circuit for one box with the given selector inputs: (cost, lines)."""
+    rest = [i for i in range(6) if i not in selectors]
+    sx, sy = selectors
+    # minterm index c over rest = (r0, r1, r2, r3), r0 most significant;
+    # selector index g over (sx, sy)
+    def value(c, g):
+        bits = {rest[0]: (c >> 3) & 1, rest[1]: (c >> 2) & 1, rest[2]: (c >> 1) & 1, rest[3]: c & 1,
+                sx: (g >> 1) & 1, sy: g & 1}
+        v = sum(bits[i] << (5 - i) for i in range(6))
+        return sbox_value(box, v)
+
+    cost = 0
     lines = []
-    ops = 0
-
-    def op_count(expr):
-        return expr.count("&") + expr.count("|") + expr.count("^") + expr.count("~") - expr.count("& ~")
-
-    def emit(name, expr):
-        nonlocal ops
-        lines.append(f"    const V {name} = {expr};")
-        ops += op_count(expr)
-
-    # column value c = 8*a1 + 4*a2 + 2*a3 + a4
     for v in range(4):
-        emit(f"p12_{v}", PAIR[v].format(x="a1", y="a2"))
-        emit(f"p34_{v}", PAIR[v].format(x="a3", y="a4"))
+        for name, (x, y) in (("p01", (rest[0], rest[1])), ("p23", (rest[2], rest[3]))):
+            expr, c = MINTERM_PAIR[v]
+            lines.append(f"    const V {name}_{v} = {expr.format(x=f'a{x}', y=f'a{y}')};")
+            cost += c
     for c in range(16):
-        emit(f"m{c}", f"p12_{c >> 2} & p34_{c & 3}")
-    used_rows = set()
+        lines.append(f"    const V m{c} = p01_{c >> 2} & p23_{c & 3};")
+        cost += 1
+    used = set()
     outputs = []
     for j in range(4):
-        by_function = {}
-        for c in range(16):
-            table = 0
-            for row in range(4):
-                if (box[16 * row + c] >> (3 - j)) & 1:
-                    table |= 1 << row
-            if table:
-                by_function.setdefault(table, []).append(c)
-        terms = []
-        for table, columns in sorted(by_function.items()):
-            union = " | ".join(f"m{c}" for c in columns)
-            if table == 0xF:
-                terms.append(f"({union})")
-            else:
-                used_rows.add(table)
-                terms.append(f"(g{table:x} & ({union}))" if len(columns) > 1 else f"(g{table:x} & {union})")
-        outputs.append(" | ".join(terms))
-    row_lines = []
-    for table in sorted(used_rows):
-        row_lines.append(f"    const V g{table:x} = {ROW_FUNCTIONS[table]};")
-        ops += op_count(ROW_FUNCTIONS[table])
-    for j, expr in enumerate(outputs):
-        lines.append(f"    o{j} = {expr};")
-        ops += op_count(expr)
-    return row_lines + lines, ops
+        best = None
+        for inverted in (False, True):
+            by_function = {}
+            for c in range(16):
+                table = 0
+                for g in range(4):
+                    bit = (value(c, g) >> (3 - j)) & 1
+                    if inverted:
+                        bit ^= 1
+                    if bit:
+                        table |= 1 << g
+                if table:
+                    by_function.setdefault(table, []).append(c)
+            terms, c_ops, needs = [], 0, set()
+            for table, columns in sorted(by_function.items()):
+                others = [c for c in range(16) if c not in columns]
+                use_complement = len(others) < len(columns)
+                chosen = others if use_complement else columns
+                union = " | ".join(f"m{c}" for c in chosen)
+                c_ops += max(len(chosen) - 1, 0)
+                if len(chosen) > 1:
+                    union = f"({union})"
+                if table == 0xF:
+                    if not chosen:
+                        terms.append("ones")
+                    elif use_complement:
+                        terms.append(f"~{union}")
+                        c_ops += 1
+                    else:
+                        terms.append(union)
+                else:
+                    needs.add(table)
+                    if not chosen:
+                        terms.append(f"g{table:x}")
+                    elif use_complement:
+                        terms.append(f"(g{table:x} & ~{union})")
+                        c_ops += 1
+                    else:
+                        terms.append(f"(g{table:x} & {union})")
+                        c_ops += 1
+            c_ops += max(len(terms) - 1, 0)
+            expr = " | ".join(terms) if terms else "zero"
+            if inverted:
+                expr = f"~({expr})"
+                c_ops += 1
+            if best is None or c_ops < best[0]:
+                best = (c_ops, expr, needs)
+        cost += best[0]
+        used |= best[2]
+        outputs.append(best[1])
+    head = []
+    for table in sorted(used):
+        expr, c = PAIR_FUNCTIONS[table]
+        head.append(f"    const V g{table:x} = {expr.format(x=f'a{sx}', y=f'a{sy}')};")
+        cost += c
+    body = head + lines + [f"    o{j} = {expr};" for j, expr in enumerate(outputs)]
+    if any("ones" in e or "zero" in e for e in outputs):
+        raise SystemExit("constant S-box output: not DES")
+    return cost, body
 
 
 def main():
@@ -98,12 +145,14 @@ def main():
     print("namespace ocelot::des::circuits {")
     total = 0
     for s, box in enumerate(read_sboxes()):
-        body, ops = circuit(box)
-        total += ops
+        cost, body, selectors = min((plan(box, sel) + (sel,) for sel in itertools.permutations(range(6), 2)),
+                                    key=lambda p: p[0])
+        total += cost
         print()
-        print(f"// S{s + 1}: {ops} operations")
+        print(f"// S{s + 1}: {cost} operations, selectors a{selectors[0]} and a{selectors[1]}")
         print("template <class V>")
-        print(f"[[gnu::always_inline]] inline void s{s + 1}(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3) {{")
+        print(f"[[gnu::always_inline]] inline void s{s + 1}(V a0, V a1, V a2, V a3, V a4, V a5, "
+              "V& o0, V& o1, V& o2, V& o3) {")
         print("\n".join(body))
         print("}")
     print()
