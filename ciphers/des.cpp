@@ -64,19 +64,32 @@ inline uint32_t rotl28(uint32_t x, int n) { return ((x << n) | (x >> (28 - n))) 
 
 }  // namespace
 
+// The lookups of one permuted choice are ORed as a tree, not one after the
+// other, so that they overlap.
+template <int First, int Count>
+inline uint64_t gather(const NibbleTables& t, uint64_t from, int top) {
+    if constexpr (Count == 1) {
+        return t[First][(from >> (top - 4 * First)) & 15];
+    } else {
+        constexpr int half = Count / 2;
+        return gather<First, half>(t, from, top) | gather<First + half, Count - half>(t, from, top);
+    }
+}
+
 void set_key(Schedule& ks, const uint8_t key[8]) {
     const uint64_t k = (uint64_t{detail::load_be32(key)} << 32) | detail::load_be32(key + 4);
-    uint64_t cd = 0;
-    for (int m = 0; m < 16; ++m) cd |= kPc1[m][(k >> (60 - 4 * m)) & 15];
+    const uint64_t cd = gather<0, 16>(kPc1, k, 60);
     uint32_t c = static_cast<uint32_t>(cd >> 32), d = static_cast<uint32_t>(cd) & kHalfMask;
+#if defined(__GNUC__)
+#pragma GCC unroll 16
+#endif
     for (int round = 0; round < kRounds; ++round) {
         c = rotl28(c, fips::kShifts[round]);
         d = rotl28(d, fips::kShifts[round]);
-        uint64_t sub = 0;
-        for (int m = 0; m < 7; ++m) {
-            sub |= kPc2[m][(c >> (24 - 4 * m)) & 15];
-            sub |= kPc2[7 + m][(d >> (24 - 4 * m)) & 15];
-        }
+        // C's nibbles index tables 0..6, D's 7..13: D is placed so that its
+        // first nibble comes out as number 7.
+        const uint64_t both = (uint64_t{c} << 28) | d;
+        const uint64_t sub = gather<0, 14>(kPc2, both, 52);
         ks.k[2 * round] = static_cast<uint32_t>(sub);
         ks.k[2 * round + 1] = static_cast<uint32_t>(sub >> 32);
     }

@@ -92,16 +92,25 @@ struct RoundMasks {
     uint64_t bit[48];
 };
 
+// Where subkey bit j sits in a round's Ka | Kb << 32.
+struct SubkeyPlaces {
+    uint8_t at[48];
+};
+constexpr SubkeyPlaces subkey_places() {
+    SubkeyPlaces p{};
+    for (int j = 0; j < 48; ++j) {
+        const int table = kTableOfSBox[j / 6];
+        p.at[j] = static_cast<uint8_t>(8 * (table % 4) + 2 + (5 - j % 6) + (table < 4 ? 0 : 32));
+    }
+    return p;
+}
+constexpr SubkeyPlaces kSubkeyPlaces = subkey_places();
+
 void expand(const Schedule& ks, bool forward, RoundMasks (&out)[kRounds]) {
     for (int step = 0; step < kRounds; ++step) {
         const int round = forward ? step : kRounds - 1 - step;
-        for (int j = 0; j < 48; ++j) {
-            const int s = j / 6, q = j % 6;
-            const int table = kTableOfSBox[s];
-            const uint32_t word = ks.k[2 * round + (table < 4 ? 0 : 1)];
-            const uint32_t bit = (word >> (8 * (table % 4) + 2 + (5 - q))) & 1;
-            out[step].bit[j] = uint64_t{0} - bit;
-        }
+        const uint64_t sub = ks.k[2 * round] | (uint64_t{ks.k[2 * round + 1]} << 32);
+        for (int j = 0; j < 48; ++j) out[step].bit[j] = uint64_t{0} - ((sub >> kSubkeyPlaces.at[j]) & 1);
     }
 }
 
