@@ -1,0 +1,148 @@
+"""DES and two-key triple DES against libcrypto's DES in every mode.
+
+The module runs its own DES: bitsliced over whole batches of 256 blocks where
+the processor has AVX2, by table for the rest and everywhere else. Messages
+here are drawn both short (the table form's lane remainders) and past a
+batch, cut into pieces at any byte (so CFB resumes at every position), and
+run both ways; libcrypto, carrying its IV and CFB position across the same
+pieces, says what each piece must give. The same check runs again in a child
+interpreter with OCELOT_PORTABLE=1, which forces the table form.
+"""
+import ctypes
+import ctypes.util
+import functools
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import Ocelot
+from conftest import delete_after_test
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+ECB, CBC, CFB = Ocelot.ECB, Ocelot.CBC, Ocelot.CFB
+KEY_BYTES = {"DES": 8, "DES3": 16}
+
+
+@functools.lru_cache(maxsize=None)
+def libcrypto():
+    name = ctypes.util.find_library("crypto")
+    lib = ctypes.CDLL(name) if name else None
+    if lib is None or not hasattr(lib, "DES_ede3_cfb64_encrypt"):
+        return None
+    p, n, i = ctypes.c_char_p, ctypes.c_long, ctypes.c_int
+    v = ctypes.c_void_p
+    lib.DES_set_key_unchecked.argtypes = [p, v]
+    lib.DES_ecb_encrypt.argtypes = [p, v, v, i]
+    lib.DES_ecb3_encrypt.argtypes = [p, v, v, v, v, i]
+    lib.DES_ncbc_encrypt.argtypes = [p, v, n, v, v, i]
+    lib.DES_ede3_cbc_encrypt.argtypes = [p, v, n, v, v, v, v, i]
+    lib.DES_cfb64_encrypt.argtypes = [p, v, n, v, v, v, i]
+    lib.DES_ede3_cfb64_encrypt.argtypes = [p, v, n, v, v, v, v, v, i]
+    return lib
+
+
+class Reference:
+    """libcrypto's DES or EDE2 in one mode, its chaining state carried across calls."""
+
+    def __init__(self, cipher, key, mode, iv):
+        self.lib = lib = libcrypto()
+        if lib is None:
+            pytest.skip("libcrypto's DES functions are not available")
+        self.triple, self.mode = cipher == "DES3", mode
+        self.k1, self.k2 = ctypes.create_string_buffer(512), ctypes.create_string_buffer(512)
+        lib.DES_set_key_unchecked(key[:8], self.k1)
+        lib.DES_set_key_unchecked(key[8:16] if self.triple else key[:8], self.k2)
+        self.iv = ctypes.create_string_buffer(iv, 8)
+        self.num = ctypes.c_int(0)
+
+    def run(self, data, enc):
+        lib, out = self.lib, ctypes.create_string_buffer(max(len(data), 1))
+        k1, k2 = self.k1, self.k2
+        if self.mode == ECB:
+            for at in range(0, len(data), 8):
+                dst = ctypes.byref(out, at)
+                if self.triple:
+                    lib.DES_ecb3_encrypt(data[at:at + 8], dst, k1, k2, k1, enc)
+                else:
+                    lib.DES_ecb_encrypt(data[at:at + 8], dst, k1, enc)
+        elif self.mode == CBC:
+            if self.triple:
+                lib.DES_ede3_cbc_encrypt(data, out, len(data), k1, k2, k1, self.iv, enc)
+            else:
+                lib.DES_ncbc_encrypt(data, out, len(data), k1, self.iv, enc)
+        elif self.triple:
+            lib.DES_ede3_cfb64_encrypt(data, out, len(data), k1, k2, k1, self.iv, ctypes.byref(self.num), enc)
+        else:
+            lib.DES_cfb64_encrypt(data, out, len(data), k1, self.iv, ctypes.byref(self.num), enc)
+        return out.raw[:len(data)]
+
+
+def module_object(cipher, key, mode, iv):
+    cls = "DESCipher" if cipher == "DES" else "DES3Cipher"
+    handle = delete_after_test(getattr(Ocelot, "new_" + cls)(key, mode, iv))
+    return (lambda d: getattr(Ocelot, cls + "_encrypt")(handle, d),
+            lambda d: getattr(Ocelot, cls + "_decrypt")(handle, d))
+
+
+def message_blocks():
+    # Up to a few lanes, or past one batch of 256 blocks with any remainder.
+    return st.one_of(st.integers(0, 20), st.integers(250, 600))
+
+
+@pytest.mark.parametrize("mode", [ECB, CBC, CFB], ids=["ECB", "CBC", "CFB"])
+@pytest.mark.parametrize("cipher", ["DES", "DES3"])
+@settings(max_examples=25, deadline=None)
+@given(data=st.data())
+def test_every_mode_matches_libcrypto(cipher, mode, data):
+    key = data.draw(st.binary(min_size=KEY_BYTES[cipher], max_size=KEY_BYTES[cipher]), label="key")
+    iv = data.draw(st.binary(min_size=8, max_size=8), label="iv")
+    blocks = data.draw(message_blocks(), label="blocks")
+    tail = data.draw(st.integers(0, 7)) if mode == CFB else 0
+    msg = data.draw(st.binary(min_size=8 * blocks + tail, max_size=8 * blocks + tail), label="message")
+    unit = 1 if mode == CFB else 8
+    cuts = sorted(data.draw(st.lists(st.integers(0, len(msg) // unit), max_size=5), label="cuts"))
+    edges = [0] + [c * unit for c in cuts] + [len(msg)]
+    pieces = [msg[a:b] for a, b in zip(edges, edges[1:])]
+    enc = data.draw(st.sampled_from([1, 0]), label="encrypt")
+
+    encrypt, decrypt = module_object(cipher, key, mode, iv)
+    reference = Reference(cipher, key, mode, iv)
+    for piece in pieces:
+        assert (encrypt if enc else decrypt)(piece) == reference.run(piece, enc)
+
+
+def test_the_table_form_alone_matches_libcrypto():
+    """The check above in a fresh interpreter forced onto the portable path."""
+    env = dict(os.environ, OCELOT_PORTABLE="1", PYTHONPATH=os.pathsep.join(sys.path))
+    proc = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-x",
+                           f"{__file__}::test_every_mode_matches_libcrypto"],
+                          capture_output=True, text=True, timeout=600, env=env, cwd=ROOT)
+    assert proc.returncode == 0, proc.stdout[-4000:] + proc.stderr[-4000:]
+    assert " passed" in proc.stdout
+
+
+def test_native_checks(tmp_path):
+    """Known answers, the permutations bit by bit, the S-box circuits on every
+    input and libcrypto on random keys, in C++, in both forms."""
+    compiler = shutil.which("g++") or shutil.which("c++")
+    if not compiler:
+        pytest.skip("no C++ compiler")
+    program = tmp_path / "des_check"
+    sources = ["tests/native/des_check.cpp", "ciphers/des.cpp", "ciphers/des_bitslice.cpp"]
+    subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
+                    *[str(ROOT / s) for s in sources], "-lcrypto", "-o", str(program)],
+                   check=True, timeout=180)
+    with open("/proc/cpuinfo") as f:
+        has_avx2 = " avx2" in f.read()
+    for portable, form in (("0", "bitsliced" if has_avx2 else "by table"), ("1", "by table")):
+        env = dict(os.environ, OCELOT_PORTABLE=portable)
+        result = subprocess.run([str(program), str(ROOT / "tests/vectors")], capture_output=True, text=True,
+                                timeout=120, env=env)
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert "des checks passed" in result.stdout
+        assert form in result.stdout, result.stdout
