@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ciphers/des.h"
+#include "ciphers/des_block.h"
 
 namespace ocelot::des::bitslice {
 

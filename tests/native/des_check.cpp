@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ciphers/des.h"
+#include "ciphers/des_block.h"
 #include "ciphers/des_bitslice.h"
 #include "ciphers/des_sbox_circuits.h"
 

@@ -3,7 +3,7 @@
 // The many-block functions run kLanes blocks side by side: one block's round
 // is a chain (XOR, lookups, XOR tree) that leaves most of the processor's
 // load and ALU ports idle, and independent blocks fill them.
-#include "ciphers/des.h"
+#include "ciphers/des_block.h"
 
 #include "ciphers/des_bitslice.h"
 
