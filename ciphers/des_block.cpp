@@ -144,9 +144,9 @@ inline void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) 
         const uint32_t* ka = ks.k + 2 * (Forward ? i : kRounds - 1 - i);
         const uint32_t* kb = ks.k + 2 * (Forward ? i + 1 : kRounds - 2 - i);
         OCELOT_UNROLL_LANES
-        for (size_t j = 0; j < L; ++j) detail::round(a[j], b[j], ka);
+        for (size_t j = 0; j < L; ++j) detail::round<false>(a[j], b[j], ka);
         OCELOT_UNROLL_LANES
-        for (size_t j = 0; j < L; ++j) detail::round(b[j], a[j], kb);
+        for (size_t j = 0; j < L; ++j) detail::round<false>(b[j], a[j], kb);
     }
 }
 

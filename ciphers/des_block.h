@@ -99,15 +99,32 @@ inline void final_permutation(uint32_t& l, uint32_t& r) {
     swap_bits(l, r, 4, 0x0f0f0f0f);
 }
 
-// One round: l ^= f(r, subkey). The four lookups from u need no rotation and
-// come in first, so l joins their half of the tree.
+// Left to itself the compiler turns any XOR tree into one chain of
+// load-and-XOR instructions, one after the other; this keeps a partial XOR
+// as it is written.
+template <bool Keep>
+inline uint32_t kept(uint32_t x) {
+#if defined(__GNUC__)
+    if constexpr (Keep) asm("" : "+r"(x));
+#endif
+    return x;
+}
+
+// One round: l ^= f(r, subkey). Latency (Keep) joins the eight looked-up
+// words as a balanced tree, so a round costs one lookup and three XORs after
+// its index is known instead of eight XORs; the four from u need no rotation
+// and come in first, so l joins their half. Throughput code (several blocks
+// side by side) leaves the order to the compiler.
+template <bool Keep = true>
 inline void round(uint32_t& l, uint32_t r, const uint32_t* k) {
     const auto& sp = kSpTables;
     const uint32_t u = r ^ k[0];
     const uint32_t t = std::rotr(r, 4) ^ k[1];
-    const uint32_t fu = (sp[0][u & 0xff] ^ sp[1][(u >> 8) & 0xff]) ^ (sp[2][(u >> 16) & 0xff] ^ sp[3][u >> 24]);
-    const uint32_t ft = (sp[4][t & 0xff] ^ sp[5][(t >> 8) & 0xff]) ^ (sp[6][(t >> 16) & 0xff] ^ sp[7][t >> 24]);
-    l = (l ^ fu) ^ ft;
+    const uint32_t u01 = kept<Keep>(sp[0][u & 0xff] ^ sp[1][(u >> 8) & 0xff]);
+    const uint32_t u23 = kept<Keep>(sp[2][(u >> 16) & 0xff] ^ sp[3][u >> 24]);
+    const uint32_t t01 = kept<Keep>(sp[4][t & 0xff] ^ sp[5][(t >> 8) & 0xff]);
+    const uint32_t t23 = kept<Keep>(sp[6][(t >> 16) & 0xff] ^ sp[7][t >> 24]);
+    l = kept<Keep>(l ^ kept<Keep>(u01 ^ u23)) ^ kept<Keep>(t01 ^ t23);
 }
 
 // Sixteen rounds with the subkeys in encryption (Forward) or reverse order.
