@@ -1,0 +1,119 @@
+// CAST-128 (RFC 2144): 64-bit block, keys of 5 to 16 bytes padded with zeros
+// to 16, 12 rounds for keys of up to 80 bits and 16 above, blocks read as two
+// big-endian 32-bit words.
+//
+// encrypt_block and decrypt_block are inline, for the one-block-at-a-time
+// chained modes; the *_blocks functions run several blocks side by side.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "ciphers/feistel_tables.h"
+#include "ciphers/feistel_util.h"
+
+namespace ocelot::cast128 {
+
+constexpr size_t kMaxKeyBytes = 16;
+constexpr size_t kShortKeyBytes = 10;   // up to 80 bits: 12 rounds
+
+struct Schedule {
+    uint32_t km[16];   // masking subkeys
+    uint32_t kr[16];   // rotation subkeys, 0..31
+    bool short_key;    // 12 rounds instead of 16
+};
+
+// Bytes past the 16th are not used.
+void set_key(Schedule& ks, const uint8_t* key, size_t length);
+
+namespace detail {
+
+OCELOT_ALWAYS_INLINE uint32_t s(int box, uint32_t index) { return tables::kCastS[box][index]; }
+
+// The three round functions of RFC 2144, section 2.2; round i (from 0) uses
+// type i % 3 + 1.
+template <int Type>
+OCELOT_ALWAYS_INLINE uint32_t f(uint32_t d, uint32_t km, uint32_t kr) {
+    if constexpr (Type == 1) {
+        const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
+        return ((s(0, i >> 24) ^ s(1, (i >> 16) & 0xFF)) - s(2, (i >> 8) & 0xFF)) + s(3, i & 0xFF);
+    } else if constexpr (Type == 2) {
+        const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
+        return ((s(0, i >> 24) - s(1, (i >> 16) & 0xFF)) + s(2, (i >> 8) & 0xFF)) ^ s(3, i & 0xFF);
+    } else {
+        const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
+        return ((s(0, i >> 24) + s(1, (i >> 16) & 0xFF)) ^ s(2, (i >> 8) & 0xFF)) - s(3, i & 0xFF);
+    }
+}
+
+// Round `Round` (from 0) on L blocks: the half it changes is the left one in
+// even rounds, the right one in odd rounds (the halves are not swapped).
+template <int Round, size_t L>
+OCELOT_ALWAYS_INLINE void round(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L]) {
+    const uint32_t km = ks.km[Round], kr = ks.kr[Round];
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        if constexpr (Round % 2 == 0) l[i] ^= f<Round % 3 + 1>(r[i], km, kr);
+        else r[i] ^= f<Round % 3 + 1>(l[i], km, kr);
+    }
+}
+
+template <int Rounds, size_t L, int... I>
+OCELOT_ALWAYS_INLINE void encrypt_rounds(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L],
+                                         std::integer_sequence<int, I...>) {
+    (round<I>(ks, l, r), ...);
+}
+
+// Decryption runs the rounds backwards; round k still changes the half it
+// changed on the way in.
+template <int Rounds, size_t L, int... I>
+OCELOT_ALWAYS_INLINE void decrypt_rounds(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L],
+                                         std::integer_sequence<int, I...>) {
+    (round<Rounds - 1 - I>(ks, r, l), ...);
+}
+
+template <size_t L, bool Encrypt, int Rounds>
+OCELOT_ALWAYS_INLINE void crypt_group_rounds(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    uint32_t l[L], r[L];
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        l[i] = feistel::load_be32(in + 8 * i);
+        r[i] = feistel::load_be32(in + 8 * i + 4);
+    }
+    // With an even number of rounds the last change is to the right half,
+    // and the output is (right, left), as RFC 2144 step 4 swaps them.
+    if constexpr (Encrypt) encrypt_rounds<Rounds>(ks, l, r, std::make_integer_sequence<int, Rounds>{});
+    else decrypt_rounds<Rounds>(ks, l, r, std::make_integer_sequence<int, Rounds>{});
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        feistel::store_be32(out + 8 * i, r[i]);
+        feistel::store_be32(out + 8 * i + 4, l[i]);
+    }
+}
+
+}  // namespace detail
+
+// The round count is a matter of the key's length, not of its bits: that
+// test is the same for every block of an object and always predicted.
+template <size_t L, bool Encrypt>
+OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    if (ks.short_key) [[unlikely]] detail::crypt_group_rounds<L, Encrypt, 12>(ks, in, out);
+    else detail::crypt_group_rounds<L, Encrypt, 16>(ks, in, out);
+}
+
+OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    crypt_group<1, true>(ks, in, out);
+}
+
+OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    crypt_group<1, false>(ks, in, out);
+}
+
+constexpr size_t kLanes = 4;
+
+// Any number of blocks; in == out allowed, other overlaps not.
+void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+
+}  // namespace ocelot::cast128

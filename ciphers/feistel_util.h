@@ -1,0 +1,51 @@
+// Small helpers shared by the module's Blowfish, CAST-128 and RC2: word loads
+// and stores in a fixed byte order, and the driver that runs a cipher's
+// group function over any number of blocks, L at a time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__)
+#define OCELOT_ALWAYS_INLINE inline __attribute__((always_inline))
+#define OCELOT_UNROLL_ALL _Pragma("GCC unroll 16")
+#else
+#define OCELOT_ALWAYS_INLINE inline
+#define OCELOT_UNROLL_ALL
+#endif
+
+namespace ocelot::feistel {
+
+constexpr size_t kBlockBytes = 8;
+
+OCELOT_ALWAYS_INLINE uint32_t load_be32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
+OCELOT_ALWAYS_INLINE void store_be32(uint8_t* p, uint32_t v) {
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+OCELOT_ALWAYS_INLINE uint16_t load_le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+OCELOT_ALWAYS_INLINE void store_le16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Runs Group<L>(in, out) over whole groups of L blocks, then the rest one
+// block at a time through Group<1>. A group reads all of its input before it
+// writes anything, so in == out works; other overlaps are not supported.
+template <size_t L, class Group>
+OCELOT_ALWAYS_INLINE void run_groups(const uint8_t* in, uint8_t* out, size_t blocks, Group&& group) {
+    for (; blocks >= L; blocks -= L, in += L * kBlockBytes, out += L * kBlockBytes)
+        group.template operator()<L>(in, out);
+    for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) group.template operator()<1>(in, out);
+}
+
+}  // namespace ocelot::feistel
