@@ -38,9 +38,9 @@ OCELOT_ALWAYS_INLINE void encrypt_words(const Schedule& ks, uint32_t (&l)[L], ui
     OCELOT_UNROLL_ALL
     for (int round = 1; round <= kRounds; round += 2) {
         OCELOT_UNROLL_ALL
-        for (size_t i = 0; i < L; ++i) r[i] ^= ks.p[round] ^ f(ks, l[i]);
+        for (size_t i = 0; i < L; ++i) r[i] = (r[i] ^ ks.p[round]) ^ f(ks, l[i]);
         OCELOT_UNROLL_ALL
-        for (size_t i = 0; i < L; ++i) l[i] ^= ks.p[round + 1] ^ f(ks, r[i]);
+        for (size_t i = 0; i < L; ++i) l[i] = (l[i] ^ ks.p[round + 1]) ^ f(ks, r[i]);
     }
     OCELOT_UNROLL_ALL
     for (size_t i = 0; i < L; ++i) r[i] ^= ks.p[kRounds + 1];
@@ -53,9 +53,9 @@ OCELOT_ALWAYS_INLINE void decrypt_words(const Schedule& ks, uint32_t (&l)[L], ui
     OCELOT_UNROLL_ALL
     for (int round = kRounds; round >= 1; round -= 2) {
         OCELOT_UNROLL_ALL
-        for (size_t i = 0; i < L; ++i) r[i] ^= ks.p[round] ^ f(ks, l[i]);
+        for (size_t i = 0; i < L; ++i) r[i] = (r[i] ^ ks.p[round]) ^ f(ks, l[i]);
         OCELOT_UNROLL_ALL
-        for (size_t i = 0; i < L; ++i) l[i] ^= ks.p[round - 1] ^ f(ks, r[i]);
+        for (size_t i = 0; i < L; ++i) l[i] = (l[i] ^ ks.p[round - 1]) ^ f(ks, r[i]);
     }
     OCELOT_UNROLL_ALL
     for (size_t i = 0; i < L; ++i) r[i] ^= ks.p[0];
@@ -68,15 +68,13 @@ OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uin
     uint32_t l[L], r[L];
     OCELOT_UNROLL_ALL
     for (size_t i = 0; i < L; ++i) {
-        l[i] = feistel::load_be32(in + 8 * i);
-        r[i] = feistel::load_be32(in + 8 * i + 4);
+        const uint64_t v = feistel::load_be64(in + 8 * i);
+        l[i] = static_cast<uint32_t>(v >> 32);
+        r[i] = static_cast<uint32_t>(v);
     }
     if constexpr (Encrypt) encrypt_words(ks, l, r); else decrypt_words(ks, l, r);
     OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) {
-        feistel::store_be32(out + 8 * i, r[i]);
-        feistel::store_be32(out + 8 * i + 4, l[i]);
-    }
+    for (size_t i = 0; i < L; ++i) feistel::store_be64(out + 8 * i, uint64_t{r[i]} << 32 | l[i]);
 }
 
 OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {

@@ -81,23 +81,38 @@ void set_key(Schedule& ks, const uint8_t* key, size_t length) {
         z_to_x(z, x);
         subkeys(x, kFromX2, out + 12);
     }
+    constexpr uint32_t kExtra[3] = {detail::kTypeRotation<1>, detail::kTypeRotation<2>, detail::kTypeRotation<3>};
     for (int i = 0; i < 16; ++i) {
         ks.km[i] = k[i];
-        ks.kr[i] = k[16 + i] & 31;
+        ks.kr[i] = (k[16 + i] + kExtra[i % 3]) & 31;
     }
     ks.short_key = length <= kShortKeyBytes;
 }
 
+namespace {
+
+// The round count is tested once per call, outside the loop.
+template <bool Encrypt>
+void crypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    if (ks.short_key) [[unlikely]] {
+        feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+            detail::crypt_group_rounds<L, Encrypt, 12>(ks, i, o);
+        });
+    } else {
+        feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+            detail::crypt_group_rounds<L, Encrypt, 16>(ks, i, o);
+        });
+    }
+}
+
+}  // namespace
+
 void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, true>(ks, i, o);
-    });
+    crypt_blocks<true>(ks, in, out, blocks);
 }
 
 void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, false>(ks, i, o);
-    });
+    crypt_blocks<false>(ks, in, out, blocks);
 }
 
 }  // namespace ocelot::cast128

@@ -20,7 +20,7 @@ constexpr size_t kShortKeyBytes = 10;   // up to 80 bits: 12 rounds
 
 struct Schedule {
     uint32_t km[16];   // masking subkeys
-    uint32_t kr[16];   // rotation subkeys, 0..31
+    uint32_t kr[16];   // rotation subkeys plus each round's kTypeRotation, mod 32
     bool short_key;    // 12 rounds instead of 16
 };
 
@@ -32,18 +32,26 @@ namespace detail {
 OCELOT_ALWAYS_INLINE uint32_t s(int box, uint32_t index) { return tables::kCastS[box][index]; }
 
 // The three round functions of RFC 2144, section 2.2; round i (from 0) uses
-// type i % 3 + 1.
+// type i % 3 + 1. On the chain from one round to the next the byte that
+// takes two instructions to extract (bits 16..23) should feed the S-box
+// needed last, so the schedule's rotation amounts carry an extra rotation
+// (kTypeRotation) that moves the RFC's bytes Ia..Id to where that holds;
+// the indices below undo it. Type 1's ((A ^ B) - C) + D is also summed as
+// (A ^ B) + (D - C), which takes C and D off the chain.
+template <int Type>
+inline constexpr int kTypeRotation = Type == 1 ? 8 : 16;
+
 template <int Type>
 OCELOT_ALWAYS_INLINE uint32_t f(uint32_t d, uint32_t km, uint32_t kr) {
     if constexpr (Type == 1) {
-        const uint32_t i = std::rotl(km + d, static_cast<int>(kr));
-        return ((s(0, i >> 24) ^ s(1, (i >> 16) & 0xFF)) - s(2, (i >> 8) & 0xFF)) + s(3, i & 0xFF);
-    } else if constexpr (Type == 2) {
-        const uint32_t i = std::rotl(km ^ d, static_cast<int>(kr));
-        return ((s(0, i >> 24) - s(1, (i >> 16) & 0xFF)) + s(2, (i >> 8) & 0xFF)) ^ s(3, i & 0xFF);
+        const uint32_t j = std::rotl(km + d, static_cast<int>(kr));   // Ib Ic Id Ia
+        const uint32_t a = s(0, j & 0xFF), b = s(1, j >> 24), c = s(2, (j >> 16) & 0xFF), e = s(3, (j >> 8) & 0xFF);
+        return (a ^ b) + feistel::grouped(e - c);
     } else {
-        const uint32_t i = std::rotl(km - d, static_cast<int>(kr));
-        return ((s(0, i >> 24) + s(1, (i >> 16) & 0xFF)) ^ s(2, (i >> 8) & 0xFF)) - s(3, i & 0xFF);
+        const uint32_t k = std::rotl(Type == 2 ? (km ^ d) : (km - d), static_cast<int>(kr));   // Ic Id Ia Ib
+        const uint32_t a = s(0, (k >> 8) & 0xFF), b = s(1, k & 0xFF), c = s(2, k >> 24), e = s(3, (k >> 16) & 0xFF);
+        if constexpr (Type == 2) return ((a - b) + c) ^ e;
+        else return ((a + b) ^ c) - e;
     }
 }
 
@@ -78,18 +86,16 @@ OCELOT_ALWAYS_INLINE void crypt_group_rounds(const Schedule& ks, const uint8_t* 
     uint32_t l[L], r[L];
     OCELOT_UNROLL_ALL
     for (size_t i = 0; i < L; ++i) {
-        l[i] = feistel::load_be32(in + 8 * i);
-        r[i] = feistel::load_be32(in + 8 * i + 4);
+        const uint64_t v = feistel::load_be64(in + 8 * i);
+        l[i] = static_cast<uint32_t>(v >> 32);
+        r[i] = static_cast<uint32_t>(v);
     }
     // With an even number of rounds the last change is to the right half,
     // and the output is (right, left), as RFC 2144 step 4 swaps them.
     if constexpr (Encrypt) encrypt_rounds<Rounds>(ks, l, r, std::make_integer_sequence<int, Rounds>{});
     else decrypt_rounds<Rounds>(ks, l, r, std::make_integer_sequence<int, Rounds>{});
     OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) {
-        feistel::store_be32(out + 8 * i, r[i]);
-        feistel::store_be32(out + 8 * i + 4, l[i]);
-    }
+    for (size_t i = 0; i < L; ++i) feistel::store_be64(out + 8 * i, uint64_t{r[i]} << 32 | l[i]);
 }
 
 }  // namespace detail
@@ -110,7 +116,10 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
     crypt_group<1, false>(ks, in, out);
 }
 
-constexpr size_t kLanes = 4;
+// Blocks side by side in the bulk functions: five or six fill Zen 3's load
+// ports; past six the halves no longer fit in registers
+// (bench/feistel_native.cpp).
+constexpr size_t kLanes = 6;
 
 // Any number of blocks; in == out allowed, other overlaps not.
 void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);

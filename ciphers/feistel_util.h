@@ -16,6 +16,16 @@
 
 namespace ocelot::feistel {
 
+// Returns x unchanged, but hides where it came from, so that the compiler
+// keeps a sum grouped the way it was written: its reassociation does not
+// know which operands arrive late.
+OCELOT_ALWAYS_INLINE uint32_t grouped(uint32_t x) {
+#if defined(__GNUC__)
+    asm("" : "+r"(x));
+#endif
+    return x;
+}
+
 constexpr size_t kBlockBytes = 8;
 
 OCELOT_ALWAYS_INLINE uint32_t load_be32(const uint8_t* p) {
@@ -28,6 +38,29 @@ OCELOT_ALWAYS_INLINE void store_be32(uint8_t* p, uint32_t v) {
     v = __builtin_bswap32(v);
     std::memcpy(p, &v, 4);
 }
+
+// A block as one 64-bit word: one load and one store per block, so that a
+// block just written (a CBC or CFB chaining value on its way to the next
+// block) is forwarded from the store buffer whole instead of stalling on a
+// load that straddles two smaller stores.
+OCELOT_ALWAYS_INLINE uint64_t load_be64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+OCELOT_ALWAYS_INLINE void store_be64(uint8_t* p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+OCELOT_ALWAYS_INLINE uint64_t load_le64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;   // x86-64 and the other targets this builds for are little-endian
+}
+
+OCELOT_ALWAYS_INLINE void store_le64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
 OCELOT_ALWAYS_INLINE uint16_t load_le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

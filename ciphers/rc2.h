@@ -149,7 +149,17 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
     crypt_group<1, false>(ks, in, out);
 }
 
-constexpr size_t kLanes = 4;
+// Blocks side by side in the bulk functions. RC2 is all 16-bit arithmetic
+// but for the eight key-word picks of its mashing rounds, so the block's
+// four words across many blocks make four vectors: eight blocks fill SSE2's
+// 128-bit registers (part of every x86-64), and where the processor has
+// AVX2 the bulk functions take 32 at a time, two 256-bit registers a word,
+// which also hides the latency of the mashing rounds' lookups
+// (bench/feistel_native.cpp). Both are the compiler's vectorisation of the
+// plain code above.
+constexpr size_t kPortableLanes = 8;
+constexpr size_t kAvx2Lanes = 32;
+constexpr size_t kLanes = kPortableLanes;
 
 // Any number of blocks; in == out allowed, other overlaps not.
 void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);

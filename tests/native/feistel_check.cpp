@@ -209,8 +209,8 @@ void cross_check(uint64_t seed) {
             Bytes key(klen);
             for (auto& k : key) k = byte();
             c.set(key);
-            // 0 to 4 groups of the widest lane count and a ragged tail.
-            const size_t blocks = rng() % 40;
+            // Up to three groups of the widest lane count (32) and a ragged tail.
+            const size_t blocks = rng() % 100;
             Bytes in(8 * blocks + 8);
             for (auto& v : in) v = byte();
             for (bool enc : {true, false}) {

@@ -1,0 +1,233 @@
+// The module's Blowfish, CAST-128 and RC2 side by side with OpenSSL's
+// low-level functions, in C++ with nothing around them, at one buffer size:
+// every direction of ECB, CBC and CFB-64 (whole blocks), and the bulk
+// functions at several lane counts so that the kLanes of each cipher can be
+// chosen from a measurement.
+//
+//   feistel_native [bytes] [runs]     (defaults: 1 MiB, 7)
+//
+// Each run times every case once, in turn, so that a change in the machine's
+// load hits all of them alike; the table gives each case's median MB/s over
+// the runs, the spread (max - min) / median, and the ratio of the medians
+// against OpenSSL's for the same cipher, mode and direction. Pin it to a core
+// (taskset -c N) for steady figures.
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
+#define OPENSSL_SUPPRESS_DEPRECATED
+#endif
+#include <openssl/blowfish.h>
+#include <openssl/cast.h>
+#include <openssl/rc2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ciphers/blowfish.h"
+#include "ciphers/cast128.h"
+#include "ciphers/rc2.h"
+
+using namespace ocelot;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    std::string cipher, mode, impl;
+    std::function<void()> call;
+    std::vector<double> mbps;
+};
+
+size_t n_bytes;
+std::vector<uint8_t> src, dst;
+uint8_t iv[8];
+
+// The chained modes over a policy-like pair of one-block and bulk functions,
+// as the engine runs them: encryption block after block, decryption through
+// the bulk function.
+template <class Enc1, class Dec>
+void cbc_encrypt(Enc1 enc, const uint8_t* in, uint8_t* out, size_t n) {
+    uint8_t chain[8];
+    std::memcpy(chain, iv, 8);
+    for (size_t at = 0; at < n; at += 8) {
+        uint8_t x[8];
+        for (int i = 0; i < 8; ++i) x[i] = in[at + i] ^ chain[i];
+        enc(x, out + at);
+        std::memcpy(chain, out + at, 8);
+    }
+}
+
+template <class Bulk>
+void cbc_decrypt(Bulk dec, const uint8_t* in, uint8_t* out, size_t n) {
+    dec(in, out, n / 8);
+    for (size_t i = 0; i < 8; ++i) out[i] ^= iv[i];
+    for (size_t at = 8; at < n; ++at) out[at] ^= in[at - 8];
+}
+
+template <class Enc1>
+void cfb_encrypt(Enc1 enc, const uint8_t* in, uint8_t* out, size_t n) {
+    uint8_t reg[8];
+    std::memcpy(reg, iv, 8);
+    for (size_t at = 0; at < n; at += 8) {
+        uint8_t ks[8];
+        enc(reg, ks);
+        for (int i = 0; i < 8; ++i) reg[i] = out[at + i] = in[at + i] ^ ks[i];
+    }
+}
+
+template <class Bulk>
+void cfb_decrypt(Bulk enc_bulk, const uint8_t* in, uint8_t* out, size_t n) {
+    // Keystream block i is the encryption of ciphertext block i - 1.
+    enc_bulk(in, out + 8, n / 8 - 1);
+    uint8_t first[8];
+    enc_bulk(iv, first, 1);
+    for (int i = 0; i < 8; ++i) out[i] = in[i] ^ first[i];
+    for (size_t at = 8; at < n; ++at) out[at] ^= in[at];
+}
+
+template <class Ours, size_t L, bool Enc, class Sched>
+void lanes(const Sched& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    feistel::run_groups<L>(in, out, blocks, [&ks]<size_t M>(const uint8_t* i, uint8_t* o) {
+        Ours::template group<M, Enc>(ks, i, o);
+    });
+}
+
+struct BfGroup {
+    template <size_t L, bool E>
+    static void group(const blowfish::Schedule& ks, const uint8_t* i, uint8_t* o) { blowfish::crypt_group<L, E>(ks, i, o); }
+};
+struct CastGroup {
+    template <size_t L, bool E>
+    static void group(const cast128::Schedule& ks, const uint8_t* i, uint8_t* o) { cast128::crypt_group<L, E>(ks, i, o); }
+};
+struct Rc2Group {
+    template <size_t L, bool E>
+    static void group(const rc2::Schedule& ks, const uint8_t* i, uint8_t* o) { rc2::crypt_group<L, E>(ks, i, o); }
+};
+
+template <class G, class Sched>
+void add_lane_cases(std::vector<Case>& cases, const std::string& name, const Sched& ks) {
+    auto add = [&]<size_t L>() {
+        const std::string impl = "ours x" + std::to_string(L);
+        cases.push_back({name, "ECB-enc", impl, [&ks] { lanes<G, L, true>(ks, src.data(), dst.data(), n_bytes / 8); }, {}});
+        cases.push_back({name, "ECB-dec", impl, [&ks] { lanes<G, L, false>(ks, src.data(), dst.data(), n_bytes / 8); }, {}});
+    };
+    add.template operator()<1>();
+    add.template operator()<2>();
+    add.template operator()<3>();
+    add.template operator()<4>();
+    add.template operator()<6>();
+    add.template operator()<8>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    n_bytes = (argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1u << 20) / 8 * 8;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    src.resize(n_bytes);
+    dst.resize(n_bytes);
+    for (size_t i = 0; i < n_bytes; ++i) src[i] = static_cast<uint8_t>(i * 131 + 7);
+    uint8_t key[16];
+    for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(i * 17 + 1);
+    for (int i = 0; i < 8; ++i) iv[i] = static_cast<uint8_t>(0xa0 + i);
+
+    static blowfish::Schedule bf;
+    static BF_KEY bf_ref;
+    static cast128::Schedule cast;
+    static CAST_KEY cast_ref;
+    static rc2::Schedule rc2k;
+    static RC2_KEY rc2_ref;
+    blowfish::set_key(bf, key, 16);
+    BF_set_key(&bf_ref, 16, key);
+    cast128::set_key(cast, key, 16);
+    CAST_set_key(&cast_ref, 16, key);
+    rc2::set_key(rc2k, key, 16, 1024);
+    RC2_set_key(&rc2_ref, 16, key, 1024);
+
+    std::vector<Case> cases;
+    auto u = [](auto* p) { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(p)); };
+    long n = static_cast<long>(n_bytes);
+
+    // OpenSSL: ECB one call per block (its only ECB form), CBC and CFB its own loops.
+#define OPENSSL_CASES(NAME, PFX, KEY, ENC, DEC)                                                                    \
+    cases.push_back({NAME, "ECB-enc", "openssl", [&] { for (size_t at = 0; at < n_bytes; at += 8) PFX##_ecb_encrypt(src.data() + at, dst.data() + at, &KEY, ENC); }, {}}); \
+    cases.push_back({NAME, "ECB-dec", "openssl", [&] { for (size_t at = 0; at < n_bytes; at += 8) PFX##_ecb_encrypt(src.data() + at, dst.data() + at, &KEY, DEC); }, {}}); \
+    cases.push_back({NAME, "CBC-enc", "openssl", [&] { uint8_t v[8]; std::memcpy(v, iv, 8); PFX##_cbc_encrypt(src.data(), dst.data(), n, &KEY, v, ENC); }, {}}); \
+    cases.push_back({NAME, "CBC-dec", "openssl", [&] { uint8_t v[8]; std::memcpy(v, iv, 8); PFX##_cbc_encrypt(src.data(), dst.data(), n, &KEY, v, DEC); }, {}}); \
+    cases.push_back({NAME, "CFB-enc", "openssl", [&] { uint8_t v[8]; int p = 0; std::memcpy(v, iv, 8); PFX##_cfb64_encrypt(src.data(), dst.data(), n, &KEY, v, &p, ENC); }, {}}); \
+    cases.push_back({NAME, "CFB-dec", "openssl", [&] { uint8_t v[8]; int p = 0; std::memcpy(v, iv, 8); PFX##_cfb64_encrypt(src.data(), dst.data(), n, &KEY, v, &p, DEC); }, {}});
+    OPENSSL_CASES("Blowfish", BF, bf_ref, BF_ENCRYPT, BF_DECRYPT)
+    OPENSSL_CASES("CAST", CAST, cast_ref, CAST_ENCRYPT, CAST_DECRYPT)
+    OPENSSL_CASES("RC2", RC2, rc2_ref, RC2_ENCRYPT, RC2_DECRYPT)
+    (void)u;
+
+#define OUR_CASES(NAME, NS, KS)                                                                                     \
+    {                                                                                                              \
+        auto enc1 = [](const uint8_t* i, uint8_t* o) { NS::encrypt_block(KS, i, o); };                            \
+        auto encb = [](const uint8_t* i, uint8_t* o, size_t b) { NS::encrypt_blocks(KS, i, o, b); };              \
+        auto decb = [](const uint8_t* i, uint8_t* o, size_t b) { NS::decrypt_blocks(KS, i, o, b); };              \
+        cases.push_back({NAME, "ECB-enc", "ours", [=] { encb(src.data(), dst.data(), n_bytes / 8); }, {}});        \
+        cases.push_back({NAME, "ECB-dec", "ours", [=] { decb(src.data(), dst.data(), n_bytes / 8); }, {}});        \
+        cases.push_back({NAME, "CBC-enc", "ours", [=] { cbc_encrypt<decltype(enc1), int>(enc1, src.data(), dst.data(), n_bytes); }, {}}); \
+        cases.push_back({NAME, "CBC-dec", "ours", [=] { cbc_decrypt(decb, src.data(), dst.data(), n_bytes); }, {}}); \
+        cases.push_back({NAME, "CFB-enc", "ours", [=] { cfb_encrypt(enc1, src.data(), dst.data(), n_bytes); }, {}}); \
+        cases.push_back({NAME, "CFB-dec", "ours", [=] { cfb_decrypt(encb, src.data(), dst.data(), n_bytes); }, {}}); \
+    }
+    OUR_CASES("Blowfish", blowfish, bf)
+    OUR_CASES("CAST", cast128, cast)
+    OUR_CASES("RC2", rc2, rc2k)
+    if (!std::getenv("FEISTEL_NO_LANES")) {
+        add_lane_cases<BfGroup>(cases, "Blowfish", bf);
+        add_lane_cases<CastGroup>(cases, "CAST", cast);
+        add_lane_cases<Rc2Group>(cases, "RC2", rc2k);
+    }
+
+    for (auto& c : cases) c.call();   // warm tables and pages
+    for (int r = 0; r < runs; ++r) {
+        for (auto& c : cases) {
+            // Enough calls for some 20 ms, the best of three such batches.
+            long calls = 1;
+            double best = 1e30;
+            for (;;) {
+                auto t0 = Clock::now();
+                for (long i = 0; i < calls; ++i) c.call();
+                double s = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (s < 0.02) { calls *= 2; continue; }
+                best = s / static_cast<double>(calls);
+                break;
+            }
+            for (int b = 0; b < 2; ++b) {
+                auto t0 = Clock::now();
+                for (long i = 0; i < calls; ++i) c.call();
+                best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(calls));
+            }
+            c.mbps.push_back(static_cast<double>(n_bytes) / best / 1e6);
+        }
+    }
+
+    std::map<std::string, double> openssl_median;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    for (auto& c : cases)
+        if (c.impl == "openssl") openssl_median[c.cipher + c.mode] = median(c.mbps);
+    std::printf("%zu bytes per call, %d runs; MB/s median, spread (max-min)/median, ratio to OpenSSL's median\n",
+                n_bytes, runs);
+    std::printf("%-9s %-8s %-10s %9s %7s %7s\n", "cipher", "mode", "impl", "MB/s", "spread", "ratio");
+    for (auto& c : cases) {
+        const double m = median(c.mbps);
+        const auto [lo, hi] = std::minmax_element(c.mbps.begin(), c.mbps.end());
+        std::printf("%-9s %-8s %-10s %9.1f %6.1f%% %7.2f\n", c.cipher.c_str(), c.mode.c_str(), c.impl.c_str(), m,
+                    100 * (*hi - *lo) / m, m / openssl_median[c.cipher + c.mode]);
+    }
+    return 0;
+}

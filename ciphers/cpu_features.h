@@ -1,0 +1,11 @@
+// What the processor offers, asked once: the bulk cipher functions pick a
+// SIMD form from it at run time, so one build runs everywhere. OCELOT_PORTABLE=1
+// in the environment forces the portable forms (the test suite runs both ways).
+#pragma once
+
+namespace ocelot::cpu {
+
+// AVX2, present and enabled by the operating system, and not overridden.
+bool use_avx2();
+
+}  // namespace ocelot::cpu
