@@ -10,8 +10,8 @@ import subprocess
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOURCES = ["tests/native/feistel_check.cpp", "ciphers/blowfish.cpp", "ciphers/cast128.cpp", "ciphers/rc2.cpp",
-           "ciphers/feistel_tables.cpp", "ciphers/cpu_features.cpp"]
+SOURCES = ["tests/native/feistel_check.cpp", "ciphers/blowfish_core.cpp", "ciphers/cast128_core.cpp",
+           "ciphers/rc2_core.cpp", "ciphers/feistel_tables.cpp", "ciphers/cpu_features.cpp"]
 
 
 @pytest.fixture(scope="module")

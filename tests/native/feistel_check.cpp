@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "ciphers/blowfish.h"
-#include "ciphers/cast128.h"
-#include "ciphers/rc2.h"
+#include "ciphers/blowfish_core.h"
+#include "ciphers/cast128_core.h"
+#include "ciphers/rc2_core.h"
 
 using namespace ocelot;
 using Bytes = std::vector<uint8_t>;

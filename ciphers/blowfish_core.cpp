@@ -1,6 +1,6 @@
 // Blowfish from Schneier's description: the key schedule, and the bulk
 // functions over the inline round code of blowfish.h.
-#include "ciphers/blowfish.h"
+#include "ciphers/blowfish_core.h"
 
 #include <cstring>
 

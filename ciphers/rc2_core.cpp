@@ -1,6 +1,6 @@
 // RC2 from RFC 2268: the key expansion of section 2, and the bulk functions
 // over the inline rounds of rc2.h.
-#include "ciphers/rc2.h"
+#include "ciphers/rc2_core.h"
 
 #include "ciphers/cpu_features.h"
 #include "ciphers/feistel_tables.h"

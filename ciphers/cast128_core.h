@@ -67,45 +67,48 @@ OCELOT_ALWAYS_INLINE void round(const Schedule& ks, uint32_t (&l)[L], uint32_t (
     }
 }
 
-template <int Rounds, size_t L, int... I>
+template <int First, size_t L, int... I>
 OCELOT_ALWAYS_INLINE void encrypt_rounds(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L],
                                          std::integer_sequence<int, I...>) {
-    (round<I>(ks, l, r), ...);
+    (round<First + I>(ks, l, r), ...);
 }
 
-// Decryption runs the rounds backwards; round k still changes the half it
-// changed on the way in.
-template <int Rounds, size_t L, int... I>
+// Decryption runs the rounds backwards, from Last down; round k still
+// changes the half it changed on the way in, which with the halves loaded
+// the other way round (the ciphertext is (right, left)) is the other array.
+template <int Last, size_t L, int... I>
 OCELOT_ALWAYS_INLINE void decrypt_rounds(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L],
                                          std::integer_sequence<int, I...>) {
-    (round<Rounds - 1 - I>(ks, r, l), ...);
-}
-
-template <size_t L, bool Encrypt, int Rounds>
-OCELOT_ALWAYS_INLINE void crypt_group_rounds(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    uint32_t l[L], r[L];
-    OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) {
-        const uint64_t v = feistel::load_be64(in + 8 * i);
-        l[i] = static_cast<uint32_t>(v >> 32);
-        r[i] = static_cast<uint32_t>(v);
-    }
-    // With an even number of rounds the last change is to the right half,
-    // and the output is (right, left), as RFC 2144 step 4 swaps them.
-    if constexpr (Encrypt) encrypt_rounds<Rounds>(ks, l, r, std::make_integer_sequence<int, Rounds>{});
-    else decrypt_rounds<Rounds>(ks, l, r, std::make_integer_sequence<int, Rounds>{});
-    OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) feistel::store_be64(out + 8 * i, uint64_t{r[i]} << 32 | l[i]);
+    (round<Last - I>(ks, r, l), ...);
 }
 
 }  // namespace detail
 
-// The round count is a matter of the key's length, not of its bits: that
-// test is the same for every block of an object and always predicted.
+// L consecutive blocks from in to out. A short key stops after round 12 (and
+// starts there, decrypting): that test is a matter of the key's length, the
+// same for every block of an object, and always predicted. Both round
+// counts are even, so the output is (right, left) either way, the swap of
+// RFC 2144's step 4.
 template <size_t L, bool Encrypt>
 OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    if (ks.short_key) [[unlikely]] detail::crypt_group_rounds<L, Encrypt, 12>(ks, in, out);
-    else detail::crypt_group_rounds<L, Encrypt, 16>(ks, in, out);
+    uint32_t l[L], r[L];
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        l[i] = feistel::load_be32(in + 8 * i);
+        r[i] = feistel::load_be32(in + 8 * i + 4);
+    }
+    if constexpr (Encrypt) {
+        detail::encrypt_rounds<0>(ks, l, r, std::make_integer_sequence<int, 12>{});
+        if (!ks.short_key) [[likely]] detail::encrypt_rounds<12>(ks, l, r, std::make_integer_sequence<int, 4>{});
+    } else {
+        if (!ks.short_key) [[likely]] detail::decrypt_rounds<15>(ks, l, r, std::make_integer_sequence<int, 4>{});
+        detail::decrypt_rounds<11>(ks, l, r, std::make_integer_sequence<int, 12>{});
+    }
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        feistel::store_be32(out + 8 * i, r[i]);
+        feistel::store_be32(out + 8 * i + 4, l[i]);
+    }
 }
 
 OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {

@@ -68,13 +68,15 @@ OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uin
     uint32_t l[L], r[L];
     OCELOT_UNROLL_ALL
     for (size_t i = 0; i < L; ++i) {
-        const uint64_t v = feistel::load_be64(in + 8 * i);
-        l[i] = static_cast<uint32_t>(v >> 32);
-        r[i] = static_cast<uint32_t>(v);
+        l[i] = feistel::load_be32(in + 8 * i);
+        r[i] = feistel::load_be32(in + 8 * i + 4);
     }
     if constexpr (Encrypt) encrypt_words(ks, l, r); else decrypt_words(ks, l, r);
     OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) feistel::store_be64(out + 8 * i, uint64_t{r[i]} << 32 | l[i]);
+    for (size_t i = 0; i < L; ++i) {
+        feistel::store_be32(out + 8 * i, r[i]);
+        feistel::store_be32(out + 8 * i + 4, l[i]);
+    }
 }
 
 OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {

@@ -1,6 +1,6 @@
 // CAST-128 from RFC 2144: the key schedule of section 2.4, and the bulk
 // functions over the inline rounds of cast128.h.
-#include "ciphers/cast128.h"
+#include "ciphers/cast128_core.h"
 
 #include <utility>
 
@@ -89,30 +89,16 @@ void set_key(Schedule& ks, const uint8_t* key, size_t length) {
     ks.short_key = length <= kShortKeyBytes;
 }
 
-namespace {
-
-// The round count is tested once per call, outside the loop.
-template <bool Encrypt>
-void crypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    if (ks.short_key) [[unlikely]] {
-        feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-            detail::crypt_group_rounds<L, Encrypt, 12>(ks, i, o);
-        });
-    } else {
-        feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-            detail::crypt_group_rounds<L, Encrypt, 16>(ks, i, o);
-        });
-    }
-}
-
-}  // namespace
-
 void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    crypt_blocks<true>(ks, in, out, blocks);
+    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+        crypt_group<L, true>(ks, i, o);
+    });
 }
 
 void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    crypt_blocks<false>(ks, in, out, blocks);
+    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+        crypt_group<L, false>(ks, i, o);
+    });
 }
 
 }  // namespace ocelot::cast128
