@@ -9,8 +9,8 @@ VENV   := .venv
 VPY    := $(VENV)/bin/python
 TOOLS  := $(VENV)/.tools-installed
 BUILT  := $(VENV)/.ocelot-installed
-SOURCES := $(shell find module ciphers hashes -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
-           CMakeLists.txt pyproject.toml docs/reference.md
+SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
+           $(wildcard src/ocelot_crypto/*.py) CMakeLists.txt pyproject.toml docs/reference.md
 
 .PHONY: demo test build sanitize wheel-check typecheck bench clean
 

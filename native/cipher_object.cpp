@@ -1,0 +1,291 @@
+#include "native/cipher_object.h"
+
+#include <new>
+
+#include "ciphers/family.h"
+#include "ciphers/rc4.h"
+#include "module/errors.h"
+#include "module/pyref.h"
+#include "native/inline_storage.h"
+#include "native/strict_arg.h"
+
+namespace ocelot::objects {
+namespace {
+
+// A core block cipher with its chaining block in view, for the IV attribute.
+template <class Core>
+class Chained : public Core {
+public:
+    using Core::Core;
+    const uint8_t* chaining_block() const noexcept { return this->chain_.iv; }
+};
+
+// The keys of a block cipher's constructor: new(key, mode, IV=None).
+struct BlockArguments {
+    static constexpr const char* kDoc =
+        "new(key, mode, IV=None): a cipher object; mode is MODE_ECB, MODE_CBC or MODE_CFB, and CBC and CFB "
+        "need an 8-byte IV.";
+    ByteArg key;
+    ByteArg iv;
+    int mode = 0;
+
+    bool parse(PyObject* args, PyObject* kwargs) {
+        static const char* keywords[] = {"key", "mode", "IV", nullptr};
+        PyObject* key_object = nullptr;
+        PyObject* iv_object = Py_None;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "Oi|O:new", const_cast<char**>(keywords), &key_object, &mode,
+                                         &iv_object))
+            return false;
+        return read_key_and_iv(key_object, iv_object);
+    }
+
+    bool read_key_and_iv(PyObject* key_object, PyObject* iv_object) {
+        if (!read_bytes(key_object, key, "new", "key")) return false;
+        // No IV is an empty one: ECB never reads it, CBC and CFB refuse it.
+        return iv_object == Py_None || read_bytes(iv_object, iv, "new", "IV");
+    }
+
+    template <class Core>
+    void build(InlineStorage<Core>& at) { at.construct(key, mode, iv); }
+};
+
+// RC5 adds rounds=12; only the three round counts RC5-32 is used with are taken.
+struct Rc5Arguments : BlockArguments {
+    static constexpr const char* kDoc =
+        "new(key, mode, IV=None, rounds=12): an RC5-32 cipher object; mode is MODE_ECB, MODE_CBC or MODE_CFB, "
+        "and CBC and CFB need an 8-byte IV.";
+    int rounds = 12;
+
+    bool parse(PyObject* args, PyObject* kwargs) {
+        static const char* keywords[] = {"key", "mode", "IV", "rounds", nullptr};
+        PyObject* key_object = nullptr;
+        PyObject* iv_object = Py_None;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "Oi|Oi:new", const_cast<char**>(keywords), &key_object,
+                                         &mode, &iv_object, &rounds))
+            return false;
+        if (rounds != 8 && rounds != 12 && rounds != 16) {
+            PyErr_SetString(PyExc_ValueError, "rounds must be 8, 12 or 16");
+            return false;
+        }
+        return read_key_and_iv(key_object, iv_object);
+    }
+
+    template <class Core>
+    void build(InlineStorage<Core>& at) { at.construct(key, mode, iv, rounds); }
+};
+
+// A stream cipher's constructor: new(key); its only mode is ECB.
+struct StreamArguments {
+    static constexpr const char* kDoc = "new(key): an RC4 cipher object.";
+    ByteArg key;
+
+    bool parse(PyObject* args, PyObject* kwargs) {
+        static const char* keywords[] = {"key", nullptr};
+        PyObject* key_object = nullptr;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:new", const_cast<char**>(keywords), &key_object))
+            return false;
+        return read_bytes(key_object, key, "new", "key");
+    }
+
+    template <class Core>
+    void build(InlineStorage<Core>& at) { at.construct(key, ECB); }
+};
+
+template <class C, class A, int BlockSize, bool HasIV>
+struct Row {
+    using Core = C;
+    using Arguments = A;
+    static constexpr int kBlockSize = BlockSize;
+    static constexpr bool kHasIV = HasIV;
+};
+
+template <class C>
+using BlockRow = Row<Chained<C>, BlockArguments, 8, true>;
+
+struct Rc2Row : BlockRow<RC2Cipher> { static constexpr const char* kTypeName = "ocelot_crypto.RC2.RC2Cipher"; };
+struct Rc5Row : Row<Chained<RC5Cipher>, Rc5Arguments, 8, true> {
+    static constexpr const char* kTypeName = "ocelot_crypto.RC5.RC5Cipher";
+};
+struct BlowfishRow : BlockRow<BlowfishCipher> {
+    static constexpr const char* kTypeName = "ocelot_crypto.Blowfish.BlowfishCipher";
+};
+struct IdeaRow : BlockRow<IDEACipher> { static constexpr const char* kTypeName = "ocelot_crypto.IDEA.IDEACipher"; };
+struct DesRow : BlockRow<DESCipher> { static constexpr const char* kTypeName = "ocelot_crypto.DES.DESCipher"; };
+struct Des3Row : BlockRow<DES3Cipher> { static constexpr const char* kTypeName = "ocelot_crypto.DES3.DES3Cipher"; };
+struct CastRow : BlockRow<CASTCipher> { static constexpr const char* kTypeName = "ocelot_crypto.CAST.CASTCipher"; };
+struct Arc4Row : Row<RC4Cipher, StreamArguments, 1, false> {
+    static constexpr const char* kTypeName = "ocelot_crypto.ARC4.ARC4Cipher";
+};
+
+// The short name a type is added to _native under: what follows the last dot.
+constexpr const char* short_name(const char* dotted) {
+    const char* last = dotted;
+    for (const char* p = dotted; *p; ++p)
+        if (*p == '.') last = p + 1;
+    return last;
+}
+
+template <class R>
+class CipherType {
+public:
+    using Core = typename R::Core;
+
+    struct Object {
+        PyObject_HEAD
+        bool open;
+        InlineStorage<Core> core;
+    };
+
+    static bool ready(PyObject* module) {
+        static PyType_Slot slots[] = {
+            {Py_tp_new, reinterpret_cast<void*>(construct)},
+            {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+            {Py_tp_methods, kMethods},
+            {Py_tp_getset, R::kHasIV ? kGettersWithIV : kGetters},
+            {Py_tp_doc, const_cast<char*>(R::Arguments::kDoc)},
+            {0, nullptr},
+        };
+        static PyType_Spec spec = {R::kTypeName, sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};
+        PyObject* type = PyType_FromSpec(&spec);
+        if (!type) return false;
+        if (PyModule_AddObject(module, short_name(R::kTypeName), type) < 0) {
+            Py_DECREF(type);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static Object* as_object(PyObject* self) { return reinterpret_cast<Object*>(self); }
+
+    // The core object, or nullptr with ValueError once the object is closed.
+    static Core* open_core(PyObject* self) {
+        Object* o = as_object(self);
+        if (o->open) return &o->core.get();
+        PyErr_SetString(PyExc_ValueError, "the cipher object is closed");
+        return nullptr;
+    }
+
+    static PyObject* construct(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
+        typename R::Arguments arguments;
+        if (!arguments.parse(args, kwargs)) return nullptr;
+        PyObject* self = subtype->tp_alloc(subtype, 0);
+        if (!self) return nullptr;
+        Object* o = as_object(self);
+        o->open = false;
+        try {
+            arguments.build(o->core);
+        } catch (const ThrownMarker&) {   // the core refused the key, mode or IV; its exception is set
+            Py_DECREF(self);
+            return nullptr;
+        } catch (const std::bad_alloc&) {
+            Py_DECREF(self);
+            return PyErr_NoMemory();
+        }
+        o->open = true;
+        return self;
+    }
+
+    static void close_core(Object* o) noexcept {
+        if (!o->open) return;
+        o->open = false;
+        o->core.destroy();
+    }
+
+    static void dealloc(PyObject* self) {
+        close_core(as_object(self));
+        PyTypeObject* own_type = Py_TYPE(self);
+        own_type->tp_free(self);
+        Py_DECREF(own_type);   // instances of a heap type hold a reference to it
+    }
+
+    static PyObject* encrypt(PyObject* self, PyObject* data) {
+        Core* core = open_core(self);
+        if (!core) return nullptr;
+        ByteArg bytes;
+        if (!read_bytes(data, bytes, "encrypt", "data")) return nullptr;
+        return core->encrypt(bytes);
+    }
+
+    static PyObject* decrypt(PyObject* self, PyObject* data) {
+        Core* core = open_core(self);
+        if (!core) return nullptr;
+        ByteArg bytes;
+        if (!read_bytes(data, bytes, "decrypt", "data")) return nullptr;
+        return core->decrypt(bytes);
+    }
+
+    static PyObject* close(PyObject* self, PyObject*) {
+        close_core(as_object(self));
+        Py_RETURN_NONE;
+    }
+
+    static PyObject* enter(PyObject* self, PyObject*) {
+        if (!open_core(self)) return nullptr;
+        Py_INCREF(self);
+        return self;
+    }
+
+    static PyObject* exit(PyObject* self, PyObject*) { return close(self, nullptr); }
+
+    static PyObject* reduce(PyObject* self, PyObject*) {
+        PyErr_Format(PyExc_TypeError, "cannot pickle '%.100s' object: it holds a key", Py_TYPE(self)->tp_name);
+        return nullptr;
+    }
+
+    static PyObject* get_mode(PyObject* self, void*) {
+        Core* core = open_core(self);
+        return core ? PyLong_FromLong(core->getmode()) : nullptr;
+    }
+
+    static PyObject* get_block_size(PyObject*, void*) { return PyLong_FromLong(R::kBlockSize); }
+
+    static PyObject* get_iv(PyObject* self, void*) {
+        if constexpr (R::kHasIV) {
+            Core* core = open_core(self);
+            if (!core) return nullptr;
+            return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(core->chaining_block()), kBlockSize);
+        } else {
+            return nullptr;   // never installed for a cipher without an IV
+        }
+    }
+
+    static inline PyMethodDef kMethods[] = {
+        {"encrypt", encrypt, METH_O,
+         "encrypt(data, /)\n--\n\nEncrypt data, going on from the chaining state the last call left."},
+        {"decrypt", decrypt, METH_O,
+         "decrypt(data, /)\n--\n\nDecrypt data, going on from the chaining state the last call left."},
+        {"close", close, METH_NOARGS, "close($self, /)\n--\n\nFree the key schedule now; the object is unusable after."},
+        {"__enter__", enter, METH_NOARGS, nullptr},
+        {"__exit__", exit, METH_VARARGS, nullptr},
+        {"__reduce__", reduce, METH_NOARGS, nullptr},
+        {nullptr, nullptr, 0, nullptr},
+    };
+
+    static inline PyGetSetDef kGetters[] = {
+        {"mode", get_mode, nullptr, "The mode the object was made with.", nullptr},
+        {"block_size", get_block_size, nullptr, "Bytes in one block.", nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+
+    static inline PyGetSetDef kGettersWithIV[] = {
+        {"mode", get_mode, nullptr, "The mode the object was made with.", nullptr},
+        {"block_size", get_block_size, nullptr, "Bytes in one block.", nullptr},
+        {"IV", get_iv, nullptr,
+         "The current chaining block: the IV, then the last ciphertext block (CBC) or the feedback register (CFB).",
+         nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+};
+
+
+}  // namespace
+
+bool add_cipher_types(PyObject* module) {
+    return CipherType<Rc2Row>::ready(module) && CipherType<Rc5Row>::ready(module) &&
+           CipherType<BlowfishRow>::ready(module) && CipherType<IdeaRow>::ready(module) &&
+           CipherType<DesRow>::ready(module) && CipherType<Des3Row>::ready(module) &&
+           CipherType<CastRow>::ready(module) && CipherType<Arc4Row>::ready(module);
+}
+
+}  // namespace ocelot::objects

@@ -1,0 +1,251 @@
+#include "native/hash_object.h"
+
+#include <cstring>
+#include <new>
+
+#include "hashes/digests.h"
+#include "module/pyref.h"
+#include "native/inline_storage.h"
+#include "native/strict_arg.h"
+
+namespace ocelot::objects {
+namespace {
+
+// The one function that remakes a hash from its state string; pickles call it.
+PyObject* from_state_function = nullptr;
+
+struct Md2Row {
+    using Core = MD2Hash;
+    static constexpr const char* kName = "md2";
+    static constexpr const char* kTypeName = "ocelot_crypto.md2";
+    static constexpr int kDigestSize = 16;
+    static constexpr int kBlockSize = 16;
+};
+struct Md5Row {
+    using Core = MD5Hash;
+    static constexpr const char* kName = "md5";
+    static constexpr const char* kTypeName = "ocelot_crypto.md5";
+    static constexpr int kDigestSize = 16;
+    static constexpr int kBlockSize = 64;
+};
+struct Sha1Row {
+    using Core = SHAHash;
+    static constexpr const char* kName = "sha1";
+    static constexpr const char* kTypeName = "ocelot_crypto.sha1";
+    static constexpr int kDigestSize = 20;
+    static constexpr int kBlockSize = 64;
+};
+struct Ripemd160Row {
+    using Core = RIPEMDHash;
+    static constexpr const char* kName = "ripemd160";
+    static constexpr const char* kTypeName = "ocelot_crypto.ripemd160";
+    static constexpr int kDigestSize = 20;
+    static constexpr int kBlockSize = 64;
+};
+
+PyObject* hex_text(PyObject* raw) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto* in = reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(raw));
+    const Py_ssize_t n = PyBytes_GET_SIZE(raw);
+    PyObject* text = PyUnicode_New(2 * n, 127);
+    if (!text) return nullptr;
+    Py_UCS1* out = PyUnicode_1BYTE_DATA(text);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        out[2 * i] = static_cast<Py_UCS1>(kDigits[in[i] >> 4]);
+        out[2 * i + 1] = static_cast<Py_UCS1>(kDigits[in[i] & 15]);
+    }
+    return text;
+}
+
+template <class Row>
+class HashType {
+public:
+    using Core = typename Row::Core;
+
+    struct Object {
+        PyObject_HEAD
+        InlineStorage<Core> core;
+    };
+
+    static inline PyTypeObject* type = nullptr;
+
+    static bool ready(PyObject* module) {
+        static PyType_Slot slots[] = {
+            {Py_tp_new, reinterpret_cast<void*>(construct)},
+            {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+            {Py_tp_methods, kMethods},
+            {Py_tp_getset, kGetters},
+            {0, nullptr},
+        };
+        static PyType_Spec spec = {Row::kTypeName, sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};
+        type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+        if (!type) return false;
+        Py_INCREF(type);   // one reference stays here for make(), one goes to the module
+        if (PyModule_AddObject(module, Row::kName, reinterpret_cast<PyObject*>(type)) < 0) {
+            Py_DECREF(type);
+            return false;
+        }
+        return true;
+    }
+
+    // A new object that has absorbed `data`; nullptr with the exception set.
+    static PyObject* make(const ByteArg& data) {
+        PyObject* self = type->tp_alloc(type, 0);
+        if (!self) return nullptr;
+        try {
+            as_object(self)->core.construct(data);
+        } catch (const std::bad_alloc&) {
+            // Nothing was built: free the shell without running the destructor.
+            type->tp_free(self);
+            Py_DECREF(type);
+            return PyErr_NoMemory();
+        }
+        return self;
+    }
+
+    // A new object resumed from a state string; nullptr with ValueError for a bad one.
+    static PyObject* from_state(PyObject* state) {
+        ByteArg bytes;
+        if (!read_bytes(state, bytes, "from_state", "state")) return nullptr;
+        PyRef self = PyRef::steal(make(ByteArg()));
+        if (!self) return nullptr;
+        PyRef none = PyRef::steal(core(self.get()).setstate(bytes));
+        if (!none) return nullptr;
+        return self.release();
+    }
+
+    static bool is_named(const char* name) { return std::strcmp(name, Row::kName) == 0; }
+
+private:
+    static Object* as_object(PyObject* self) { return reinterpret_cast<Object*>(self); }
+    static Core& core(PyObject* self) { return as_object(self)->core.get(); }
+
+    static PyObject* construct(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+        static const char* keywords[] = {"data", "usedforsecurity", nullptr};
+        PyObject* data = nullptr;
+        int usedforsecurity = 1;   // accepted as hashlib accepts it; these digests are for old data anyway
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$p", const_cast<char**>(keywords), &data,
+                                         &usedforsecurity))
+            return nullptr;
+        ByteArg bytes;
+        if (data && !read_bytes(data, bytes, Row::kName, "data")) return nullptr;
+        return make(bytes);
+    }
+
+    static void dealloc(PyObject* self) {
+        as_object(self)->core.destroy();
+        PyTypeObject* own_type = Py_TYPE(self);
+        own_type->tp_free(self);
+        Py_DECREF(own_type);   // instances of a heap type hold a reference to it
+    }
+
+    static PyObject* update(PyObject* self, PyObject* data) {
+        ByteArg bytes;
+        if (!read_bytes(data, bytes, "update", "data")) return nullptr;
+        return core(self).update(bytes);
+    }
+
+    static PyObject* digest(PyObject* self, PyObject*) { return core(self).digest(); }
+
+    static PyObject* hexdigest(PyObject* self, PyObject*) {
+        PyRef raw = PyRef::steal(core(self).digest());
+        if (!raw) return nullptr;
+        return hex_text(raw.get());
+    }
+
+    static PyObject* getstate(PyObject* self, PyObject*) { return core(self).getstate(); }
+
+    // Through the state string, which holds the whole running state.
+    static PyObject* copy(PyObject* self, PyObject*) {
+        PyRef state = PyRef::steal(core(self).getstate());
+        if (!state) return nullptr;
+        return from_state(state.get());
+    }
+
+    static PyObject* deepcopy(PyObject* self, PyObject*) { return copy(self, nullptr); }
+
+    static PyObject* reduce(PyObject* self, PyObject*) {
+        PyRef state = PyRef::steal(core(self).getstate());
+        if (!state) return nullptr;
+        return Py_BuildValue("O(sO)", from_state_function, Row::kName, state.get());
+    }
+
+    static PyObject* get_name(PyObject*, void*) { return PyUnicode_FromString(Row::kName); }
+    static PyObject* get_digest_size(PyObject*, void*) { return PyLong_FromLong(Row::kDigestSize); }
+    static PyObject* get_block_size(PyObject*, void*) { return PyLong_FromLong(Row::kBlockSize); }
+
+    static inline PyMethodDef kMethods[] = {
+        {"update", update, METH_O, "update(data, /)\n--\n\nAbsorb the bytes of data."},
+        {"digest", digest, METH_NOARGS, "digest($self, /)\n--\n\nThe digest so far; the hash goes on."},
+        {"hexdigest", hexdigest, METH_NOARGS, "hexdigest($self, /)\n--\n\nThe digest so far as lower-case hex."},
+        {"copy", copy, METH_NOARGS, "copy($self, /)\n--\n\nAn independent hash in the same state."},
+        {"getstate", getstate, METH_NOARGS,
+         "getstate($self, /)\n--\n\nThe state string: the whole running state as fixed-layout bytes."},
+        {"__copy__", copy, METH_NOARGS, nullptr},
+        {"__deepcopy__", deepcopy, METH_O, nullptr},
+        {"__reduce__", reduce, METH_NOARGS, nullptr},
+        {nullptr, nullptr, 0, nullptr},
+    };
+
+    static inline PyGetSetDef kGetters[] = {
+        {"name", get_name, nullptr, "The algorithm's name, as new() takes it.", nullptr},
+        {"digest_size", get_digest_size, nullptr, "Bytes in the digest.", nullptr},
+        {"block_size", get_block_size, nullptr, "Bytes in the algorithm's input block.", nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+};
+
+
+template <class... Rows>
+struct HashTable {
+    static bool ready(PyObject* module) { return (HashType<Rows>::ready(module) && ...); }
+
+    static PyObject* from_state(const char* name, PyObject* state) {
+        PyObject* result = nullptr;
+        bool found = ((HashType<Rows>::is_named(name) ? (result = HashType<Rows>::from_state(state), true) : false) ||
+                      ...);
+        if (!found) PyErr_Format(PyExc_ValueError, "unsupported hash type %s", name);
+        return result;
+    }
+};
+
+using AllHashes = HashTable<Md2Row, Md5Row, Sha1Row, Ripemd160Row>;
+
+PyObject* from_state(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 2) {
+        PyErr_Format(PyExc_TypeError, "from_state() takes exactly 2 arguments (%zd given)", nargs);
+        return nullptr;
+    }
+    if (!PyUnicode_Check(args[0])) {
+        PyErr_Format(PyExc_TypeError, "from_state() argument 'name' must be str, not %.50s",
+                     Py_TYPE(args[0])->tp_name);
+        return nullptr;
+    }
+    PyRef lower = PyRef::steal(PyObject_CallMethod(args[0], "lower", nullptr));
+    if (!lower) return nullptr;
+    const char* name = PyUnicode_AsUTF8(lower.get());
+    if (!name) return nullptr;
+    return AllHashes::from_state(name, args[1]);
+}
+
+PyMethodDef kFromState = {
+    "from_state", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(from_state)), METH_FASTCALL,
+    "from_state(name, state, /)\n--\n\nA hash of the named algorithm that goes on from a state string."};
+
+}  // namespace
+
+bool add_hash_types(PyObject* module, const char* public_module) {
+    if (!AllHashes::ready(module)) return false;
+    PyRef owner = PyRef::steal(PyUnicode_FromString(public_module));
+    if (!owner) return false;
+    PyObject* function = PyCFunction_NewEx(&kFromState, nullptr, owner.get());
+    if (!function) return false;
+    if (PyModule_AddObject(module, "from_state", function) < 0) {
+        Py_DECREF(function);
+        return false;
+    }
+    from_state_function = function;   // the module holds it for the life of the process
+    return true;
+}
+
+}  // namespace ocelot::objects

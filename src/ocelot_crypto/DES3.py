@@ -1,0 +1,13 @@
+"""Two-key triple DES (EDE): keys of 16 bytes, K1 then K2.
+
+new(key, mode, IV=None) gives a cipher object with encrypt(data) and
+decrypt(data), which chain from call to call; IV is needed in CBC and CFB mode.
+"""
+
+from ocelot_crypto._modes import MODE_CBC, MODE_CFB, MODE_ECB
+from ocelot_crypto._native import DES3Cipher as new
+
+block_size = 8
+key_size = 16
+
+__all__ = ["new", "MODE_ECB", "MODE_CBC", "MODE_CFB", "block_size", "key_size"]

@@ -1,0 +1,42 @@
+"""Ocelot's ciphers and digests as objects.
+
+Digests follow hashlib's conventions and can be saved and resumed::
+
+    h = ocelot_crypto.md5(b"first half")
+    state = h.getstate()                     # fixed-layout bytes
+    h2 = ocelot_crypto.from_state("md5", state)
+    h2.update(b"second half")
+
+Ciphers follow PEP 272: one module per cipher (Blowfish, CAST, DES, DES3,
+IDEA, RC2, RC5, ARC4), each with new(key, mode, IV=None) and the constants
+MODE_ECB, MODE_CBC and MODE_CFB. PKCS#7 padding is in ocelot_crypto.padding.
+
+Keys, IVs, data and state strings are bytes-like objects; str, int, float and
+None are refused with TypeError.
+"""
+
+from ocelot_crypto._native import from_state, md2, md5, ripemd160, sha1
+from ocelot_crypto import ARC4, CAST, DES, DES3, IDEA, RC2, RC5, Blowfish, padding
+
+_CONSTRUCTORS = {"md2": md2, "md5": md5, "sha1": sha1, "ripemd160": ripemd160}
+
+#: The names new() and from_state() take.
+algorithms_available = frozenset(_CONSTRUCTORS)
+
+
+def new(name, data=b"", **kwargs):
+    """A new hash of the named algorithm ("md2", "md5", "sha1" or "ripemd160", in
+    any case) that has absorbed data."""
+    if not isinstance(name, str):
+        raise TypeError(f"new() argument 'name' must be str, not {type(name).__name__}")
+    try:
+        constructor = _CONSTRUCTORS[name.lower()]
+    except KeyError:
+        raise ValueError(f"unsupported hash type {name}") from None
+    return constructor(data, **kwargs)
+
+
+__all__ = [
+    "new", "md2", "md5", "sha1", "ripemd160", "algorithms_available", "from_state",
+    "Blowfish", "CAST", "DES", "DES3", "IDEA", "RC2", "RC5", "ARC4", "padding",
+]

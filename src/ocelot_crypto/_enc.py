@@ -1,0 +1,279 @@
+"""`enc`: encrypt or decrypt a file as `openssl enc` does, with its cipher names.
+
+    enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass pass:TEXT | -k TEXT)
+        [-md md5|sha1|sha256] [-nosalt] [-pbkdf2] [-iter N] [-rounds N]
+        [-nopad] [-in F] [-out F]
+
+PKCS#7 padding for ECB and CBC unless -nopad; none for CFB and RC4. -K is the
+key exactly: a key of another length than the cipher's openssl enc length is
+refused rather than padded or cut. A password gives key and IV through
+EVP_BytesToKey (or PBKDF2 with -pbkdf2), and a `Salted__` header with the salt
+unless -nosalt.
+"""
+
+import os
+from dataclasses import dataclass
+
+from ocelot_crypto import ARC4, CAST, DES, DES3, IDEA, RC2, RC5, Blowfish
+from ocelot_crypto._files import CommandError, Output, chunks, open_input
+from ocelot_crypto._kdf import PBKDF2_DEFAULT_ITERATIONS, SALT_MAGIC, SALT_SIZE, bytes_to_key, pbkdf2
+from ocelot_crypto._modes import MODE_CBC, MODE_CFB, MODE_ECB
+from ocelot_crypto.padding import pad, unpad
+
+USAGE = (
+    "usage: python -m ocelot_crypto enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass pass:TEXT | -k TEXT)\n"
+    "       [-md md5|sha1|sha256] [-nosalt] [-pbkdf2] [-iter N] [-rounds N] [-nopad] [-in F] [-out F]"
+)
+
+
+@dataclass(frozen=True)
+class CipherSpec:
+    module: object
+    mode: int            # 0 for the stream cipher
+    key_size: int        # what openssl enc uses for this cipher: -K must have it, a password gives it
+
+    @property
+    def iv_size(self):
+        return 8 if self.mode in (MODE_CBC, MODE_CFB) else 0
+
+    @property
+    def padded(self):
+        return self.mode in (MODE_ECB, MODE_CBC)
+
+
+def _family(prefix, module, key_size):
+    return {f"{prefix}-ecb": CipherSpec(module, MODE_ECB, key_size),
+            f"{prefix}-cbc": CipherSpec(module, MODE_CBC, key_size),
+            f"{prefix}-cfb": CipherSpec(module, MODE_CFB, key_size)}
+
+
+CIPHERS = {
+    **_family("bf", Blowfish, 16),
+    **_family("cast5", CAST, 16),
+    **_family("des", DES, 8),
+    **_family("idea", IDEA, 16),
+    **_family("rc5", RC5, 16),
+    # RC2 always with 1024 effective key bits: a name no one takes for openssl's RC2 (128 bits by default).
+    **_family("rc2-1024", RC2, 16),
+    # Two-key triple DES: openssl's des-ede is ECB.
+    "des-ede": CipherSpec(DES3, MODE_ECB, 16),
+    "des-ede-cbc": CipherSpec(DES3, MODE_CBC, 16),
+    "des-ede-cfb": CipherSpec(DES3, MODE_CFB, 16),
+    "rc4": CipherSpec(ARC4, 0, 16),
+}
+# openssl enc's short names for the CBC forms.
+ALIASES = {"bf": "bf-cbc", "cast": "cast5-cbc", "cast-cbc": "cast5-cbc", "des": "des-cbc",
+           "idea": "idea-cbc", "rc5": "rc5-cbc"}
+DIGESTS = ("md5", "sha1", "sha256")
+VALUED = ("-K", "-iv", "-pass", "-k", "-md", "-iter", "-in", "-out", "-rounds")
+
+
+@dataclass
+class Request:
+    encrypt: bool = True
+    cipher: str = None
+    options: dict = None
+    nopad: bool = False
+    nosalt: bool = False
+    pbkdf2: bool = False
+
+
+def _parse(args):
+    request = Request(options={})
+    it = iter(args)
+    for arg in it:
+        if arg in VALUED:
+            value = next(it, None)
+            if value is None:
+                raise CommandError(f"enc: {arg} needs a value")
+            request.options[arg] = value
+        elif arg in ("-e", "-d"):
+            request.encrypt = arg == "-e"
+        elif arg in ("-nopad", "-nosalt", "-pbkdf2"):
+            setattr(request, arg[1:], True)
+        elif arg == "-salt":
+            request.nosalt = False
+        elif arg.startswith("-") and (arg[1:] in CIPHERS or arg[1:] in ALIASES):
+            if request.cipher is not None:
+                raise CommandError("enc: give one cipher")
+            request.cipher = ALIASES.get(arg[1:], arg[1:])
+        else:
+            raise CommandError(f"enc: unknown option {arg}\n{USAGE}")
+    if request.cipher is None:
+        raise CommandError(f"enc: choose a cipher: {', '.join('-' + n for n in CIPHERS)}")
+    if "-iter" in request.options:
+        request.pbkdf2 = True
+    return request
+
+
+def _hex(option, text):
+    if len(text) % 2:
+        raise CommandError(f"enc: {option}: bad hex: an odd number of digits")
+    try:
+        return bytes.fromhex(text)
+    except ValueError:
+        raise CommandError(f"enc: {option}: bad hex: {text!r} holds a character that is not a hex digit") from None
+
+
+def _exact(option, value, size, what, cipher):
+    if len(value) != size:
+        raise CommandError(
+            f"enc: {option}: {cipher} takes {what} of exactly {size} bytes ({2 * size} hex digits), not "
+            f"{len(value)}; openssl enc would pad or cut it without a word"
+        )
+    return value
+
+
+def _password(options):
+    if "-pass" in options:
+        source = options["-pass"]
+        kind, _, rest = source.partition(":")
+        if kind == "pass":
+            return rest.encode()
+        if kind == "env":
+            if rest not in os.environ:
+                raise CommandError(f"enc: -pass env:{rest}: no such variable")
+            return os.environ[rest].encode()
+        if kind == "file":
+            try:
+                with open(rest, "rb") as f:
+                    return f.readline().rstrip(b"\r\n")
+            except OSError as e:
+                raise CommandError(f"enc: -pass file:{rest}: {e.strerror}") from None
+        raise CommandError("enc: -pass takes pass:TEXT, env:VAR or file:PATH")
+    if "-k" in options:
+        return options["-k"].encode()
+    return None
+
+
+def _integer(option, text):
+    try:
+        return int(text)
+    except ValueError:
+        raise CommandError(f"enc: {option} takes a whole number, not {text!r}") from None
+
+
+class _Keying:
+    """The key and IV of one run, and the header a password-made file starts with."""
+
+    def __init__(self, request, spec, read_header):
+        options = request.options
+        name = request.cipher
+        password = _password(options)
+        iv = _exact("-iv", _hex("-iv", options["-iv"]), spec.iv_size or 8, "an IV", name) if "-iv" in options else None
+        self.header = b""
+        if "-K" in options:
+            if password is not None:
+                raise CommandError("enc: give -K or a password, not both")
+            self.key = _exact("-K", _hex("-K", options["-K"]), spec.key_size, "a key", name)
+            if spec.iv_size and iv is None:
+                raise CommandError(f"enc: {name} needs -iv with -K")
+            self.iv = iv
+            return
+        if password is None:
+            raise CommandError("enc: give -K HEX, -pass pass:TEXT or -k TEXT")
+        salt = self._salt(request, read_header)
+        digest = options.get("-md", "sha256")
+        if digest not in DIGESTS:
+            raise CommandError(f"enc: -md takes {', '.join(DIGESTS)}")
+        if request.pbkdf2:
+            iterations = _integer("-iter", options.get("-iter", str(PBKDF2_DEFAULT_ITERATIONS)))
+            if iterations < 1:
+                raise CommandError("enc: -iter must be at least 1")
+            self.key, derived_iv = pbkdf2(digest, password, salt, iterations, spec.key_size, spec.iv_size)
+        else:
+            self.key, derived_iv = bytes_to_key(digest, password, salt, spec.key_size, spec.iv_size)
+        self.iv = iv if iv is not None else (derived_iv or None)
+
+    def _salt(self, request, read_header):
+        if request.nosalt:
+            return b""
+        if request.encrypt:
+            salt = os.urandom(SALT_SIZE)
+            self.header = SALT_MAGIC + salt
+            return salt
+        header = read_header(len(SALT_MAGIC) + SALT_SIZE)
+        if len(header) < len(SALT_MAGIC) + SALT_SIZE or not header.startswith(SALT_MAGIC):
+            raise CommandError("enc: bad magic number: the input has no Salted__ header (made with -nosalt or -K?)")
+        return header[len(SALT_MAGIC):]
+
+
+def _new_cipher(spec, keying, options):
+    if spec.module is ARC4:
+        return ARC4.new(keying.key)
+    extra = {}
+    if spec.module is RC5:
+        extra["rounds"] = _integer("-rounds", options.get("-rounds", "12"))
+    elif "-rounds" in options:
+        raise CommandError("enc: -rounds goes with the rc5 ciphers only")
+    try:
+        return spec.module.new(keying.key, spec.mode, keying.iv, **extra)
+    except ValueError as e:
+        raise CommandError(f"enc: {e}") from None
+
+
+class _Blocks:
+    """Feeds a cipher whole blocks, holding back what it cannot take yet: the
+    partial block, and when unpadding, the last whole block too."""
+
+    def __init__(self, operation, block, hold_last):
+        self.operation, self.block, self.hold_last = operation, block, hold_last
+        self.pending = b""
+
+    def feed(self, data):
+        data = self.pending + data
+        usable = len(data) - len(data) % self.block
+        if self.hold_last and usable == len(data):
+            usable -= self.block
+        usable = max(usable, 0)
+        self.pending = data[usable:]
+        return self.operation(data[:usable]) if usable else b""
+
+
+def run(args, _out):
+    request = _parse(args)
+    spec = CIPHERS[request.cipher]
+    source = open_input(request.options.get("-in"))
+    try:
+        keying = _Keying(request, spec, source.read)
+        cipher = _new_cipher(spec, keying, request.options)
+        out = Output(request.options.get("-out"))
+        try:
+            _transform(request, spec, keying, cipher, source, out)
+            out.commit()
+        except BaseException:
+            out.abandon()
+            raise
+    finally:
+        if request.options.get("-in") is not None:
+            source.close()
+    return 0
+
+
+def _transform(request, spec, keying, cipher, source, out):
+    padded = spec.padded and not request.nopad
+    operation = cipher.encrypt if request.encrypt else cipher.decrypt
+    out.write(keying.header)
+    if spec.mode in (0, MODE_CFB):   # byte-wise: no blocks to gather
+        for piece in chunks(source, request.cipher):
+            out.write(operation(piece))
+        return
+    blocks = _Blocks(operation, 8, hold_last=padded and not request.encrypt)
+    for piece in chunks(source, request.cipher):
+        out.write(blocks.feed(piece))
+    rest = blocks.pending
+    if request.encrypt and padded:
+        out.write(operation(pad(rest, 8)))
+        return
+    if len(rest) % 8:
+        raise CommandError(f"enc: the input is not a whole number of 8-byte blocks ({len(rest) % 8} bytes over)"
+                           + ("" if request.encrypt else ": not made with this cipher and mode?"))
+    if not padded:
+        out.write(operation(rest))
+        return
+    if not rest:
+        raise CommandError("enc: bad decrypt: the input holds no block")
+    try:
+        out.write(unpad(operation(rest), 8))
+    except ValueError:
+        raise CommandError("enc: bad decrypt: wrong key or IV, or the input is not padded (try -nopad)") from None
