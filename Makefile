@@ -63,6 +63,7 @@ wheel-check: $(TOOLS)
 	cd build && wheel-env/bin/python -c "import Ocelot, sys; h = Ocelot.new_MD5Hash(b'abc'); \
 	    assert Ocelot.MD5Hash_hexdigest(h) == b'900150983cd24fb0d6963f7d28e17f72'; \
 	    print('wheel imports from', Ocelot.__file__)"
+	cd build && printf abc | wheel-env/bin/python -m ocelot_crypto dgst -md5 | grep -qx 'MD5(stdin)= 900150983cd24fb0d6963f7d28e17f72'
 
 # The type stubs as a user's checker sees them: stubtest against the module,
 # then mypy and pyright on a correct program and on one with known mistakes.

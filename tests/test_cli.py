@@ -1,11 +1,14 @@
 """python -m ocelot_crypto: dgst and enc against the real openssl command, in both directions,
 and against the flat module for what this openssl does not have."""
+import fcntl
 import os
 import pty
 import random
 import shutil
+import struct
 import subprocess
 import sys
+import termios
 
 import pytest
 
@@ -248,6 +251,8 @@ def test_dgst_refuses_a_state_of_another_digest(tmp_path):
 
 def _run_with_terminal_stderr(args, cwd):
     controller, terminal = pty.openpty()
+    # A terminal of 24 rows and 80 columns, as a user's would be (a new pty has 0 by 0).
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
     proc = subprocess.Popen([sys.executable, "-m", "ocelot_crypto", *args], stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=terminal, cwd=cwd)
     os.close(terminal)
@@ -274,3 +279,31 @@ def test_progress_only_on_a_terminal_and_for_large_inputs(tmp_path):
     assert _run_with_terminal_stderr(args + ["small"], tmp_path) == ""
     piped = cli(*args, "big", cwd=tmp_path)
     assert piped.returncode == 0 and piped.stderr == b""
+
+
+def test_plain_progress_line_without_tqdm(monkeypatch):
+    import io
+
+    import builtins
+
+    from ocelot_crypto import _progress
+
+    class Terminal(io.StringIO):
+        def isatty(self):
+            return True
+
+    real_import = builtins.__import__
+
+    def no_tqdm(name, *args, **kwargs):
+        if name == "tqdm":
+            raise ImportError(name)
+        return real_import(name, *args, **kwargs)
+
+    monkeypatch.setattr(builtins, "__import__", no_tqdm)
+    screen = Terminal()
+    bar = _progress.progress(_progress.PROGRESS_MIN_BYTES, "file", screen)
+    bar.update(_progress.PROGRESS_MIN_BYTES // 2)
+    bar.update(_progress.PROGRESS_MIN_BYTES // 2)
+    bar.close()
+    assert "file:  50%" in screen.getvalue() and "file: 100% of 16.0 MiB" in screen.getvalue()
+    assert isinstance(_progress.progress(_progress.PROGRESS_MIN_BYTES - 1, "file", screen), _progress._Silent)
