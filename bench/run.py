@@ -10,6 +10,7 @@ that are installed (cryptography, pycryptodome, hashlib):
   2. the cost of one small call, and of the handle check inside it
   3. memory held while 100 MiB goes through one call
   4. digest throughput and the cost of the small digest operations
+  5. ocelot_crypto's objects: small calls against hashlib's and cryptography's (objects.py)
 
 Run with the build directory on PYTHONPATH, or from an environment the
 module is installed in:
@@ -31,6 +32,7 @@ except ImportError as e:
 
 import memory
 import native
+import objects
 import peers
 from cases import CIPHERS, HASHES
 from harness import MIB, Budget, Targets, best_of, calls_of, mb_per_s, print_table, ratio, timeit_of
@@ -268,7 +270,7 @@ def hash_small_calls(budget, targets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="a short run with fewer, shorter batches")
-    parser.add_argument("--only", choices=("ciphers", "hashes"), help="run one half of the benchmark")
+    parser.add_argument("--only", choices=("ciphers", "hashes", "objects"), help="run one half of the benchmark")
     args = parser.parse_args()
     budgets = BUDGETS["quick" if args.quick else "full"]
     started = time.perf_counter()
@@ -294,6 +296,8 @@ def main():
         if args.only in (None, "hashes"):
             hash_throughput(budgets["throughput"], raw, cryptopp, targets)
             hash_small_calls(budgets["small"], targets)
+        if args.only in (None, "objects"):
+            objects.run(objects.RUNS["quick" if args.quick else "full"], targets)
         targets.print()
     print(f"finished in {time.perf_counter() - started:.0f} s")
 

@@ -19,8 +19,12 @@ def pytest_configure(config):
     # The sanitizer run points PYTHONPATH at its own build; make sure that is
     # the module under test, not the one installed in the environment.
     expected = os.environ.get("OCELOT_EXPECT_DIR")
-    if expected and not os.path.abspath(Ocelot.__file__).startswith(os.path.abspath(expected)):
-        raise pytest.UsageError(f"testing {Ocelot.__file__}, expected a module from {expected}")
+    if expected:
+        import ocelot_crypto._native
+
+        for module in (Ocelot, ocelot_crypto._native):
+            if not os.path.abspath(module.__file__).startswith(os.path.abspath(expected)):
+                raise pytest.UsageError(f"testing {module.__file__}, expected a module from {expected}")
 
 
 def read_vectors(name):

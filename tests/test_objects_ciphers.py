@@ -1,4 +1,5 @@
 """ocelot_crypto's cipher modules: PEP 272's conventions over the same ciphers as the flat module."""
+import os
 import pickle
 
 import pytest
@@ -157,8 +158,11 @@ def test_close_and_with():
         pickle.dumps(ARC4.new(b"key"))
 
 
-def test_forgotten_objects_are_freed(isolated):
-    # Runs in a child: it measures its own resident memory.
+def test_forgotten_objects_are_freed(isolated, monkeypatch):
+    # Runs in a child: it measures its own resident memory. Under the sanitizers
+    # freed memory is held in quarantine, which would count as held; not here.
+    if "ASAN_OPTIONS" in os.environ:
+        monkeypatch.setenv("ASAN_OPTIONS", os.environ["ASAN_OPTIONS"] + ":quarantine_size_mb=0")
     isolated("""
         from ocelot_crypto import Blowfish, DES3, ARC4
 
