@@ -1,0 +1,63 @@
+"""Checks a wheel before it is offered to a package index: a manylinux tag,
+both licenses where PEP 639 puts them and METADATA naming them, the type
+stubs and the reference inside, and a RECORD that matches every file.
+
+    python tools/check_wheel.py WHEEL
+"""
+import base64
+import hashlib
+import re
+import sys
+import zipfile
+
+
+def check(path):
+    problems = []
+    with zipfile.ZipFile(path) as wheel:
+        names = set(wheel.namelist())
+        dist_info = next(n.split("/")[0] for n in names if n.endswith(".dist-info/METADATA"))
+        data_dir = dist_info.replace(".dist-info", ".data")
+        metadata = wheel.read(f"{dist_info}/METADATA").decode()
+        tags = re.findall(r"^Tag: (.+)$", wheel.read(f"{dist_info}/WHEEL").decode(), re.M)
+
+        if not tags or not all(re.search(r"-manylinux_\d+_\d+_", t) for t in tags):
+            problems.append(f"tags {tags}: not manylinux")
+        if not re.search(r"-manylinux_\d+_\d+_\w+\.whl$", path):
+            problems.append("file name carries no manylinux tag")
+        bundles_libcrypto = any(re.search(r"\.libs/libcrypto[^/]*\.so", n) for n in names)
+        licenses = ["LICENSE"] + (["OpenSSL-LICENSE.txt"] if bundles_libcrypto else [])
+        for name in licenses:
+            if f"{dist_info}/licenses/{name}" not in names:
+                problems.append(f"{name} is not in {dist_info}/licenses/")
+            if f"License-File: {name}" not in metadata.splitlines():
+                problems.append(f"METADATA names no License-File {name}")
+        expression = "MIT AND Apache-2.0" if bundles_libcrypto else "MIT"
+        if f"License-Expression: {expression}" not in metadata.splitlines():
+            problems.append(f"License-Expression is not {expression}")
+        for needed in ("Ocelot-stubs/__init__.pyi", f"{data_dir}/data/share/doc/ocelot-crypto/reference.md"):
+            if needed not in names:
+                problems.append(f"{needed} is missing")
+
+        record = wheel.read(f"{dist_info}/RECORD").decode().splitlines()
+        listed = {}
+        for line in record:
+            name, digest, size = line.rsplit(",", 2)
+            listed[name] = digest
+        for name in names:
+            if name.endswith("/") or name == f"{dist_info}/RECORD":
+                continue
+            data = wheel.read(name)
+            digest = "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+            if listed.get(name) != digest:
+                problems.append(f"RECORD does not match {name}")
+    for p in problems:
+        print(f"{path}: {p}")
+    if not problems:
+        print(f"{path}: tags {', '.join(tags)}; licenses {', '.join(licenses)}; stubs, reference and RECORD in order")
+    return not problems
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    sys.exit(0 if check(sys.argv[1]) else 1)
