@@ -12,7 +12,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
            $(wildcard src/ocelot_crypto/*.py) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize wheel-check typecheck bench clean
+.PHONY: demo test build sanitize wheel-check typecheck bench bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -89,6 +89,15 @@ typecheck: $(TYPECHECK)
 bench: $(BUILT)
 	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=build/venv
 	$(VPY) bench/run.py
+
+# The usual build and one against the limited API of 3.11 (abi3), their
+# small calls side by side in one process.
+bench-abi3: $(BUILT)
+	cmake -S . -B build/abi3-off -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
+	cmake -S . -B build/abi3-on -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON -DOCELOT_LIMITED_API=ON > /dev/null
+	cmake --build build/abi3-off -j4 > /dev/null
+	cmake --build build/abi3-on -j4 > /dev/null
+	$(VPY) bench/side_by_side.py build/abi3-off build/abi3-on
 
 clean:
 	rm -rf build dist $(VENV)

@@ -27,7 +27,7 @@ bool ByteArg::convert_other(PyObject* object) {
         // module's message rather than the interpreter's wording.
         ran_python_code_ = true;
         if (Py_EnterRecursiveCall(" while converting an argument to a string")) return false;
-        reprfunc slot = Py_TYPE(object)->tp_str;
+        reprfunc slot = ocelot_tp_str(object);
         text = PyRef::steal(slot ? slot(object) : PyObject_Repr(object));
         Py_LeaveRecursiveCall();
         if (!text) return false;

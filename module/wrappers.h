@@ -87,8 +87,10 @@ inline bool handle_text(PyObject* arg, const Wrapper& w, const char** text, size
         }
         return true;
     }
-    PyErr_Format(PyExc_TypeError, "%.150s() argument 1 must be str or bytes, not %.50s", w.name,
-                 Py_TYPE(arg)->tp_name);
+    if (PyObject* type_name = ocelot_type_name(arg)) {
+        PyErr_Format(PyExc_TypeError, "%.150s() argument 1 must be str or bytes, not %.50U", w.name, type_name);
+        Py_DECREF(type_name);
+    }
     return false;
 }
 
