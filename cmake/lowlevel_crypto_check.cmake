@@ -17,6 +17,18 @@ set(CMAKE_REQUIRED_INCLUDES ${OPENSSL_INCLUDE_DIR})
 set(CMAKE_REQUIRED_LIBRARIES ${OPENSSL_CRYPTO_LIBRARY})
 set(CMAKE_REQUIRED_DEFINITIONS -DOPENSSL_SUPPRESS_DEPRECATED)
 set(CMAKE_REQUIRED_QUIET ON)
+# First, that a program links against this libcrypto at all (a library built
+# for a newer C library does not), so that its failure is not mistaken for a
+# missing interface.
+check_cxx_source_compiles("
+  #include <openssl/crypto.h>
+  int main() { return OpenSSL_version_num() == 0; }" OCELOT_LIBCRYPTO_LINKS)
+if(NOT OCELOT_LIBCRYPTO_LINKS)
+  message(FATAL_ERROR
+    "A program cannot be compiled and linked against the libcrypto found (OpenSSL ${OPENSSL_VERSION}, "
+    "${OPENSSL_CRYPTO_LIBRARY}); CMakeFiles/CMakeConfigureLog.yaml in the build directory says why.")
+endif()
+
 set(ocelot_missing "")
 foreach(entry IN LISTS OCELOT_LOWLEVEL_SYMBOLS)
   string(REPLACE ":" ";" parts "${entry}")
