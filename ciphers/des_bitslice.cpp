@@ -155,28 +155,57 @@ void rounds(V* x, const RoundMasks (&k)[kRounds], int first_parity) {
     }
 }
 
-// 64 x 64 bit transpose in each lane: row k's bit 63 - c becomes row c's bit
-// 63 - k. Its own inverse. Only the little-endian machines this file is
-// built for read a block's bits this way.
-void transpose(V* x) {
-    constexpr uint64_t kMasks[6] = {0x00000000ffffffff, 0x0000ffff0000ffff, 0x00ff00ff00ff00ff,
-                                    0x0f0f0f0f0f0f0f0f, 0x3333333333333333, 0x5555555555555555};
-    int level = 0;
-    for (int j = 32; j > 0; j >>= 1, ++level) {
-        const V m = splat(kMasks[level]);
-        for (int k = 0; k < kSlices; ++k) {
-            if (k & j) continue;
-            const V t = (x[k] ^ (x[k + j] >> j)) & m;
-            x[k] ^= t;
-            x[k + j] ^= t << j;
-        }
-    }
+// The transpose is a 64 x 64 bit transpose in each lane: row k's bit 63 - c
+// becomes row c's bit 63 - k. It is six levels of exchanges, one per bit of
+// the row number, and the levels commute; so it runs as two passes, each
+// doing three levels on eight rows held in registers: rows 8 apart (row
+// distances 32, 16, 8) as they come in from memory, then eight neighbouring
+// rows (distances 4, 2, 1). Its own inverse. Only the little-endian machines
+// this file is built for read a block's bits this way.
+
+constexpr uint64_t exchange_mask(int shift) {
+    uint64_t m = 0;
+    for (int b = 0; b < 64; ++b)
+        if ((b / shift) % 2 == 0) m |= uint64_t{1} << b;
+    return m;
+}
+
+template <int Shift>
+[[gnu::always_inline]] inline void exchange(V& a, V& b) {
+    constexpr uint64_t kMask = exchange_mask(Shift);
+    const V t = (a ^ (b >> Shift)) & splat(kMask);
+    a ^= t;
+    b ^= t << Shift;
+}
+
+// Eight rows Stride apart: exchanges at row distances 4, 2 and 1 times Stride.
+template <int Stride>
+[[gnu::always_inline]] inline void transpose_levels(V& r0, V& r1, V& r2, V& r3, V& r4, V& r5, V& r6, V& r7) {
+    exchange<4 * Stride>(r0, r4);
+    exchange<4 * Stride>(r1, r5);
+    exchange<4 * Stride>(r2, r6);
+    exchange<4 * Stride>(r3, r7);
+    exchange<2 * Stride>(r0, r2);
+    exchange<2 * Stride>(r1, r3);
+    exchange<2 * Stride>(r4, r6);
+    exchange<2 * Stride>(r5, r7);
+    exchange<Stride>(r0, r1);
+    exchange<Stride>(r2, r3);
+    exchange<Stride>(r4, r5);
+    exchange<Stride>(r6, r7);
+}
+
+template <int Stride>
+[[gnu::always_inline]] inline void transpose_levels(V* r) {
+    transpose_levels<Stride>(r[0], r[Stride], r[2 * Stride], r[3 * Stride], r[4 * Stride], r[5 * Stride],
+                             r[6 * Stride], r[7 * Stride]);
 }
 
 // Row i is blocks 4 i .. 4 i + 3, one to a lane, so that a row is one load.
 void load(V* x, const uint8_t* in) {
     for (int i = 0; i < kSlices; ++i) std::memcpy(&x[i], in + 32 * i, 32);
-    transpose(x);
+    for (int g = 0; g < 8; ++g) transpose_levels<8>(x + g);
+    for (int g = 0; g < 8; ++g) transpose_levels<1>(x + 8 * g);
 }
 
 // The output block is (R16, L16) through the final permutation, which puts
@@ -188,7 +217,8 @@ void store(V* x, uint8_t* out) {
         x[kSlots.l[i]] = x[kSlots.r[i]];
         x[kSlots.r[i]] = t;
     }
-    transpose(x);
+    for (int g = 0; g < 8; ++g) transpose_levels<1>(x + 8 * g);
+    for (int g = 0; g < 8; ++g) transpose_levels<8>(x + g);
     for (int i = 0; i < kSlices; ++i) std::memcpy(out + 32 * i, &x[i], 32);
 }
 
