@@ -3,17 +3,19 @@
 AND, OR, XOR, NOT and AND-NOT, for the bitsliced DES, where each variable
 holds one bit of many blocks at once and a table lookup is not possible.
 
-The S-boxes are read from ciphers/des_tables.h, so the two forms of the
-cipher come from the same table. Each output bit is built the plain way: two
-of the six inputs (the selectors) pick one of sixteen two-input functions,
-the other four one of sixteen minterms, and an output is the OR, over the
-two-input functions that occur for it, of the function ANDed with the OR of
-the minterms that use it. A union of more than eight minterms is made as the
-complement of the others, which AND-NOT takes for free, and an output whose
-complement is cheaper is made as that and inverted. For each box the pair of
-selectors giving the fewest operations is used.
+The S-boxes are read from ciphers/des_tables.h, so both forms of the cipher
+come from the same table. A box's four outputs are built by splitting on one
+input at a time, in a fixed order of the inputs, with every function made
+along the way remembered and reused (its complement too). A function f that
+depends on the next input v, with halves f0 (v = 0) and f1 (v = 1), is one
+operation away from f0 or f1 where the other half is constant or the
+complement, and otherwise two or three away: f0 ^ (v & (f0 ^ f1)),
+f1 ^ (~v & (f0 ^ f1)) or (f0 & ~v) | (v & f1), whichever costs least with what
+has been made so far. The order of the inputs and of the outputs for each box
+was found by trying them all (--search, a few minutes); it is recorded below.
 
   python3 tools/des_sbox_circuits.py > ciphers/des_sbox_circuits.h
+  python3 tools/des_sbox_circuits.py --search
 """
 import itertools
 import pathlib
@@ -21,6 +23,20 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+ALL = (1 << 64) - 1
+
+# Per box: the order the inputs a0..a5 are split on, and the order the
+# outputs o0..o3 are built in (later ones reuse what earlier ones made).
+ORDERS = [
+    ((1, 0, 4, 5, 3, 2), (1, 0, 2, 3)),
+    ((1, 5, 4, 3, 2, 0), (0, 1, 2, 3)),
+    ((0, 2, 3, 4, 5, 1), (0, 1, 3, 2)),
+    ((5, 3, 1, 0, 2, 4), (0, 1, 2, 3)),
+    ((0, 3, 2, 5, 4, 1), (3, 1, 2, 0)),
+    ((4, 1, 5, 3, 2, 0), (0, 1, 2, 3)),
+    ((2, 5, 0, 1, 4, 3), (0, 1, 2, 3)),
+    ((5, 3, 1, 4, 0, 2), (1, 2, 3, 0)),
+]
 
 
 def read_sboxes():
@@ -31,108 +47,104 @@ def read_sboxes():
     return [numbers[64 * s:64 * (s + 1)] for s in range(8)]
 
 
-def sbox_value(box, v):
-    """v is the 6-bit input, its first bit (a0) the most significant."""
-    row = ((v >> 4) & 2) | (v & 1)
-    col = (v >> 1) & 15
-    return box[16 * row + col]
+# Functions of the six inputs as 64-bit truth tables: bit v is the value at
+# input v, whose most significant bit is a0.
+INPUT = [sum(1 << v for v in range(64) if (v >> (5 - i)) & 1) for i in range(6)]
 
 
-# Two-input functions of selectors x (high) and y (low), by truth table over
-# 2 * x + y, with their cost in operations.
-PAIR_FUNCTIONS = {
-    0x1: ("~({x} | {y})", 2), 0x2: ("{y} & ~{x}", 1), 0x4: ("{x} & ~{y}", 1), 0x8: ("{x} & {y}", 1),
-    0x3: ("~{x}", 1), 0xC: ("{x}", 0), 0x5: ("~{y}", 1), 0xA: ("{y}", 0),
-    0x6: ("{x} ^ {y}", 1), 0x9: ("~({x} ^ {y})", 2), 0x7: ("~({x} & {y})", 2), 0xB: ("{y} | ~{x}", 2),
-    0xD: ("{x} | ~{y}", 2), 0xE: ("{x} | {y}", 1),
-}
-MINTERM_PAIR = {0: ("~({x} | {y})", 2), 1: ("{y} & ~{x}", 1), 2: ("{x} & ~{y}", 1), 3: ("{x} & {y}", 1)}
+def output_table(box, j):
+    def value(v):
+        row, col = ((v >> 4) & 2) | (v & 1), (v >> 1) & 15
+        return box[16 * row + col]
+    return sum(1 << v for v in range(64) if (value(v) >> (3 - j)) & 1)
 
 
-def plan(box, selectors):
-    """The circuit for one box with the given selector inputs: (cost, lines)."""
-    rest = [i for i in range(6) if i not in selectors]
-    sx, sy = selectors
-    # minterm index c over rest = (r0, r1, r2, r3), r0 most significant;
-    # selector index g over (sx, sy)
-    def value(c, g):
-        bits = {rest[0]: (c >> 3) & 1, rest[1]: (c >> 2) & 1, rest[2]: (c >> 1) & 1, rest[3]: c & 1,
-                sx: (g >> 1) & 1, sy: g & 1}
-        v = sum(bits[i] << (5 - i) for i in range(6))
-        return sbox_value(box, v)
+def half(f, i, bit):
+    """f with input i fixed at bit, as a function of all six inputs."""
+    shift = 1 << (5 - i)
+    if bit:
+        x = f & INPUT[i]
+        return x | (x >> shift)
+    x = f & ~INPUT[i] & ALL
+    return x | (x << shift)
 
-    cost = 0
-    lines = []
-    for v in range(4):
-        for name, (x, y) in (("p01", (rest[0], rest[1])), ("p23", (rest[2], rest[3]))):
-            expr, c = MINTERM_PAIR[v]
-            lines.append(f"    const V {name}_{v} = {expr.format(x=f'a{x}', y=f'a{y}')};")
-            cost += c
-    for c in range(16):
-        lines.append(f"    const V m{c} = p01_{c >> 2} & p23_{c & 3};")
-        cost += 1
-    used = set()
-    outputs = []
-    for j in range(4):
-        best = None
-        for inverted in (False, True):
-            by_function = {}
-            for c in range(16):
-                table = 0
-                for g in range(4):
-                    bit = (value(c, g) >> (3 - j)) & 1
-                    if inverted:
-                        bit ^= 1
-                    if bit:
-                        table |= 1 << g
-                if table:
-                    by_function.setdefault(table, []).append(c)
-            terms, c_ops, needs = [], 0, set()
-            for table, columns in sorted(by_function.items()):
-                others = [c for c in range(16) if c not in columns]
-                use_complement = len(others) < len(columns)
-                chosen = others if use_complement else columns
-                union = " | ".join(f"m{c}" for c in chosen)
-                c_ops += max(len(chosen) - 1, 0)
-                if len(chosen) > 1:
-                    union = f"({union})"
-                if table == 0xF:
-                    if not chosen:
-                        terms.append("ones")
-                    elif use_complement:
-                        terms.append(f"~{union}")
-                        c_ops += 1
-                    else:
-                        terms.append(union)
-                else:
-                    needs.add(table)
-                    if not chosen:
-                        terms.append(f"g{table:x}")
-                    elif use_complement:
-                        terms.append(f"(g{table:x} & ~{union})")
-                        c_ops += 1
-                    else:
-                        terms.append(f"(g{table:x} & {union})")
-                        c_ops += 1
-            c_ops += max(len(terms) - 1, 0)
-            expr = " | ".join(terms) if terms else "zero"
-            if inverted:
-                expr = f"~({expr})"
-                c_ops += 1
-            if best is None or c_ops < best[0]:
-                best = (c_ops, expr, needs)
-        cost += best[0]
-        used |= best[2]
-        outputs.append(best[1])
-    head = []
-    for table in sorted(used):
-        expr, c = PAIR_FUNCTIONS[table]
-        head.append(f"    const V g{table:x} = {expr.format(x=f'a{sx}', y=f'a{sy}')};")
-        cost += c
-    body = head + lines + [f"    o{j} = {expr};" for j, expr in enumerate(outputs)]
-    if any("ones" in e or "zero" in e for e in outputs):
-        raise SystemExit("constant S-box output: not DES")
-    return cost, body
+
+class Circuit:
+    def __init__(self):
+        self.made = {INPUT[i]: f"a{i}" for i in range(6)}
+        self.lines = []
+        self.cost = 0
+
+    def copy(self):
+        c = Circuit()
+        c.made, c.lines, c.cost = dict(self.made), list(self.lines), self.cost
+        return c
+
+    def emit(self, f, expr, cost):
+        name = f"t{len(self.lines)}"
+        self.lines.append(f"    const V {name} = {expr};")
+        self.cost += cost
+        self.made[f] = name
+        return name
+
+    def make(self, f, order):
+        if f in self.made:
+            return self.made[f]
+        if ALL ^ f in self.made:
+            return self.emit(f, f"~{self.made[ALL ^ f]}", 1)
+        i = next(i for i in order if half(f, i, 0) != half(f, i, 1))
+        v, rest = f"a{i}", [k for k in order if k != i]
+        f0, f1 = half(f, i, 0), half(f, i, 1)
+        if f1 == 0:
+            return self.emit(f, f"{self.make(f0, rest)} & ~{v}", 1)
+        if f0 == 0:
+            return self.emit(f, f"{v} & {self.make(f1, rest)}", 1)
+        if f1 == ALL:
+            return self.emit(f, f"{self.make(f0, rest)} | {v}", 1)
+        if f0 == ALL:
+            return self.emit(f, f"~({v} & ~{self.make(f1, rest)})", 2)
+        if f1 == ALL ^ f0:
+            return self.emit(f, f"{self.make(f0, rest)} ^ {v}", 1)
+        if f0 == ALL ^ f1:
+            return self.emit(f, f"{self.make(f1, rest)} ^ ~{v}", 2)
+        d = f0 ^ f1
+
+        def build(c, kind):
+            if kind == 0:
+                a, b = c.make(f0, rest), c.make(d, rest)
+                return c.emit(f, f"{a} ^ ({v} & {b})", 2)
+            if kind == 1:
+                a, b = c.make(f1, rest), c.make(d, rest)
+                return c.emit(f, f"{a} ^ ({b} & ~{v})", 2)
+            a, b = c.make(f0, rest), c.make(f1, rest)
+            return c.emit(f, f"({a} & ~{v}) | ({v} & {b})", 3)
+
+        costs = []
+        for kind in range(3):
+            trial = self.copy()
+            build(trial, kind)
+            costs.append(trial.cost)
+        return build(self, costs.index(min(costs)))
+
+
+def circuit(box, inputs, outputs):
+    c = Circuit()
+    names = {}
+    for j in outputs:
+        names[j] = c.make(output_table(box, j), list(inputs))
+    return c, [names[j] for j in range(4)]
+
+
+def search():
+    for s, box in enumerate(read_sboxes()):
+        ranked = sorted((circuit(box, order, range(4))[0].cost, order) for order in itertools.permutations(range(6)))
+        best = (ranked[0][0], ranked[0][1], (0, 1, 2, 3))
+        for _, order in ranked[:12]:
+            for outs in itertools.permutations(range(4)):
+                cost = circuit(box, order, outs)[0].cost
+                if cost < best[0]:
+                    best = (cost, order, outs)
+        print(f"S{s + 1}: {best[0]} operations, inputs {best[1]}, outputs {best[2]}", flush=True)
 
 
 def main():
@@ -144,16 +156,17 @@ def main():
     print()
     print("namespace ocelot::des::circuits {")
     total = 0
-    for s, box in enumerate(read_sboxes()):
-        cost, body, selectors = min((plan(box, sel) + (sel,) for sel in itertools.permutations(range(6), 2)),
-                                    key=lambda p: p[0])
-        total += cost
+    for s, (box, (inputs, outputs)) in enumerate(zip(read_sboxes(), ORDERS)):
+        c, names = circuit(box, inputs, outputs)
+        total += c.cost
         print()
-        print(f"// S{s + 1}: {cost} operations, selectors a{selectors[0]} and a{selectors[1]}")
+        print(f"// S{s + 1}: {c.cost} operations")
         print("template <class V>")
         print(f"[[gnu::always_inline]] inline void s{s + 1}(V a0, V a1, V a2, V a3, V a4, V a5, "
               "V& o0, V& o1, V& o2, V& o3) {")
-        print("\n".join(body))
+        print("\n".join(c.lines))
+        for j, name in enumerate(names):
+            print(f"    o{j} = {name};")
         print("}")
     print()
     print("// S-box S + 1 (S = 0..7).")
@@ -168,4 +181,5 @@ def main():
     print(f"total {total} operations", file=sys.stderr)
 
 
-main()
+if __name__ == "__main__":
+    search() if sys.argv[1:] == ["--search"] else main()
