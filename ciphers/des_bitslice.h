@@ -5,8 +5,9 @@
 // nothing depends on the data but the data.
 //
 // Used for the many-block functions when the processor reports AVX2 and the
-// environment variable OCELOT_PORTABLE is not 1; the table form does the
-// rest and runs everywhere.
+// environment variable OCELOT_PORTABLE is not 1, from 48 blocks on (a
+// shorter last batch is padded out); the table form does the rest and runs
+// everywhere.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,8 @@
 // load and ALU ports idle, and independent blocks fill them.
 #include "ciphers/des_block.h"
 
+#include <cstring>
+
 #include "ciphers/des_bitslice.h"
 
 namespace ocelot::des {
@@ -190,16 +192,29 @@ void table_form(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
     for (; blocks > 0; --blocks, in += 8, out += 8) c.one(in, out);
 }
 
-// Whole batches bitsliced where the processor allows, the rest by table.
+// Fewer blocks than this go by table; from here on a bitsliced batch padded
+// out to full size is quicker (a batch costs about what the table form takes
+// for kPaddedFrom blocks, measured for DES and triple DES alike).
+constexpr size_t kPaddedFrom = 48;
+
+// Whole batches bitsliced where the processor allows; what is left, as one
+// more padded batch or by table, whichever is quicker for its size.
 template <class C>
 void many(const C& c, const uint8_t* in, uint8_t* out, size_t blocks) {
-    if (blocks >= bitslice::kBatchBlocks && bitslice::available()) {
+    if (blocks >= kPaddedFrom && bitslice::available()) {
         const size_t batches = blocks / bitslice::kBatchBlocks;
         c.batches(in, out, batches);
         const size_t done = batches * bitslice::kBatchBlocks;
         in += 8 * done;
         out += 8 * done;
         blocks -= done;
+        if (blocks >= kPaddedFrom) {
+            uint8_t buffer[8 * bitslice::kBatchBlocks] = {};
+            std::memcpy(buffer, in, 8 * blocks);
+            c.batches(buffer, buffer, 1);
+            std::memcpy(out, buffer, 8 * blocks);
+            return;
+        }
     }
     table_form(c, in, out, blocks);
 }

@@ -1,11 +1,12 @@
 """DES and two-key triple DES against libcrypto's DES in every mode.
 
-The module runs its own DES: bitsliced over whole batches of 256 blocks where
-the processor has AVX2, by table for the rest and everywhere else. Messages
-here are drawn both short (the table form's lane remainders) and past a
-batch, cut into pieces at any byte (so CFB resumes at every position), and
-run both ways; libcrypto, carrying its IV and CFB position across the same
-pieces, says what each piece must give. The same check runs again in a child
+The module runs its own DES: bitsliced in batches of 256 blocks where the
+processor has AVX2 and there are 48 blocks or more, by table for the rest
+and everywhere else. Messages here are drawn short (the table form's lane
+remainders), around one padded batch and past whole batches, cut into
+pieces at any byte (so CFB resumes at every position), and run both ways;
+libcrypto, carrying its IV and CFB position across the same pieces, says
+what each piece must give. The same check runs again in a child
 interpreter with OCELOT_PORTABLE=1, which forces the table form.
 """
 import ctypes
@@ -90,8 +91,9 @@ def module_object(cipher, key, mode, iv):
 
 
 def message_blocks():
-    # Up to a few lanes, or past one batch of 256 blocks with any remainder.
-    return st.one_of(st.integers(0, 20), st.integers(250, 600))
+    # A few lanes of the table form; one padded bitsliced batch (48 blocks
+    # and more); past a whole batch of 256 with any remainder.
+    return st.one_of(st.integers(0, 20), st.integers(40, 130), st.integers(250, 600))
 
 
 @pytest.mark.parametrize("mode", [ECB, CBC, CFB], ids=["ECB", "CBC", "CFB"])

@@ -134,11 +134,12 @@ void check_against_library() {
     for (int trial = 0; trial < 3000; ++trial) {
         uint8_t key[16];
         fill(key, sizeof key);
-        // Short runs for the table form's lane remainders, and every tenth
-        // trial past a whole batch of the bitsliced form with a remainder.
-        const size_t blocks = trial < 40 ? static_cast<size_t>(trial)
+        // Every count up to 80 (the table form's lane remainders, and the
+        // padded bitsliced batch from 48 on), then random counts past whole
+        // batches with every kind of remainder.
+        const size_t blocks = trial <= 80 ? static_cast<size_t>(trial)
                               : trial % 10 == 0 ? 256 + rng() % 600
-                                                : rng() % 70;
+                                                : rng() % 100;
         std::vector<uint8_t> pt(8 * blocks), ours(8 * blocks), theirs(8 * blocks), back(8 * blocks);
         fill(pt.data(), pt.size());
 
