@@ -106,15 +106,32 @@ constexpr SubkeyPlaces subkey_places() {
 }
 constexpr SubkeyPlaces kSubkeyPlaces = subkey_places();
 
+inline V splat(uint64_t m) { return V{m, m, m, m}; }
+
+// Four subkey bits at a time: each lane tests one bit of the round's
+// Ka | Kb << 32 and becomes all ones where it is set.
+struct SubkeyBits {
+    uint64_t bit[48];
+};
+constexpr SubkeyBits subkey_bits() {
+    SubkeyBits b{};
+    for (int j = 0; j < 48; ++j) b.bit[j] = uint64_t{1} << kSubkeyPlaces.at[j];
+    return b;
+}
+constexpr SubkeyBits kSubkeyBits = subkey_bits();
+
 void expand(const Schedule& ks, bool forward, RoundMasks (&out)[kRounds]) {
+    V groups[12];
+    std::memcpy(groups, kSubkeyBits.bit, sizeof groups);
     for (int step = 0; step < kRounds; ++step) {
         const int round = forward ? step : kRounds - 1 - step;
-        const uint64_t sub = ks.k[2 * round] | (uint64_t{ks.k[2 * round + 1]} << 32);
-        for (int j = 0; j < 48; ++j) out[step].bit[j] = uint64_t{0} - ((sub >> kSubkeyPlaces.at[j]) & 1);
+        const V sub = splat(ks.k[2 * round] | (uint64_t{ks.k[2 * round + 1]} << 32));
+        for (int g = 0; g < 12; ++g) {
+            const V set = reinterpret_cast<V>((sub & groups[g]) == groups[g]);
+            std::memcpy(out[step].bit + 4 * g, &set, sizeof set);
+        }
     }
 }
-
-inline V splat(uint64_t m) { return V{m, m, m, m}; }
 
 template <int Parity, int S>
 [[gnu::always_inline]] inline void one_sbox(V* x, const RoundMasks& k) {
