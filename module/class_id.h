@@ -1,7 +1,9 @@
 // The classes that can stand behind a handle, written once. Their ids, their
 // family tree, their handle types and registry names, their published sizes
 // and how many module functions each has are all worked out from the table
-// below; nothing else lists them.
+// below; nothing else lists them. A new class is a row here, its C++ class
+// (found by the row's name, see class_types.h), and its entries in the
+// function table and the help texts.
 #pragma once
 #include <array>
 #include <cstddef>
