@@ -5,7 +5,10 @@
 #include "module/docstrings.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
+
+#include "module/function_table.h"
 
 namespace ocelot {
 
@@ -256,7 +259,8 @@ constexpr Docstring kDocstrings[] = {
 #undef SIGNATURE
 #undef BAD_HANDLE
 
-static_assert(sizeof(kDocstrings) / sizeof(kDocstrings[0]) == 86);
+// One text per function.
+static_assert(std::size(kDocstrings) == kFunctionCount);
 
 // Each text opens with its own entry's name and a parenthesis: the interpreter
 // reads a signature only from a text that does.

@@ -100,13 +100,9 @@ CIPHER_WRAPPERS(RC4Cipher)
     CRYPT_ENTRIES(Class),                                                                          \
     {"delete_" #Class, FAST((wrap::destroy<Delete, Class>)), nullptr}, NEW_ENTRY(Class)
 
-// The functions that belong to no class.
-#define FREE_FUNCTIONS(X) X(hex2str, hex::hex2str) X(str2hex, hex::str2hex)
 #define FREE_WRAPPER(name, fn) constexpr Wrapper name##_wrapper{"O:" #name};
-FREE_FUNCTIONS(FREE_WRAPPER)
+OCELOT_FREE_FUNCTIONS(FREE_WRAPPER)
 #define FREE_ENTRY(name, fn) {#name, FAST((wrap::free_function<name##_wrapper, &fn>)), nullptr},
-#define COUNT_ONE(...) +1
-constexpr size_t kFreeFunctionCount = 0 FREE_FUNCTIONS(COUNT_ONE);
 
 }  // namespace
 
@@ -144,11 +140,10 @@ PyMethodDef kFunctionTable[] = {
     {"delete_StreamCipher", FAST((wrap::destroy<kDeleteStreamCipher, StreamCipher>)), nullptr},
     NEW_ENTRY(StreamCipher),
 
-    FREE_FUNCTIONS(FREE_ENTRY)
+    OCELOT_FREE_FUNCTIONS(FREE_ENTRY)
     {nullptr, nullptr, 0, nullptr},
 };
 
-// Every function each row of the class table promises, the free functions, and the end entry.
-static_assert(std::size(kFunctionTable) == kClassFunctionCount + kFreeFunctionCount + 1);
+static_assert(std::size(kFunctionTable) == kFunctionCount + 1);
 
 }  // namespace ocelot

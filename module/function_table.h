@@ -1,9 +1,22 @@
 #pragma once
+#include <cstddef>
+
+#include "module/class_id.h"
 #include "module/python.h"
+
+// The functions that belong to no class, each with the conversion that answers it.
+#define OCELOT_FREE_FUNCTIONS(X) X(hex2str, hex::hex2str) X(str2hex, hex::str2hex)
 
 namespace ocelot {
 
-// The module's function table, ended by an empty entry.
+#define OCELOT_COUNT_ONE(...) +1
+inline constexpr size_t kFreeFunctionCount = 0 OCELOT_FREE_FUNCTIONS(OCELOT_COUNT_ONE);
+#undef OCELOT_COUNT_ONE
+
+// Every function each row of the class table promises, and the free functions.
+inline constexpr size_t kFunctionCount = kClassFunctionCount + kFreeFunctionCount;
+
+// The module's function table: kFunctionCount entries, then an empty one.
 extern PyMethodDef kFunctionTable[];
 
 }  // namespace ocelot
