@@ -92,7 +92,8 @@ struct Docstring {
     {#Class "_hexdigest",                                                                                    \
      SIGNATURE(#Class "_hexdigest", "handle, /")                                                             \
      "Alias of Hash_hexdigest: return the digest of any hash object as lower-case hex bytes.\n"             \
-     "Raises TypeError, naming Hash_hexdigest, if handle names no live hash object."},                      \
+     "Raises SystemError \"not supported\" for a root Hash object; TypeError, naming Hash_hexdigest, if "     \
+     "handle names no live hash object."},                                                                  \
     {#Class "_getstate",                                                                                     \
      SIGNATURE(#Class "_getstate", "handle, /")                                                              \
      "Return the running state as its " state_bytes "-byte state string.\n"                                 \
