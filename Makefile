@@ -12,7 +12,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
            $(wildcard src/ocelot_crypto/*.py) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize wheel-check typecheck bench bench-abi3 clean
+.PHONY: demo test build sanitize core-test wheel-check typecheck bench bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -53,6 +53,23 @@ sanitize: $(BUILT)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	OCELOT_EXPECT_DIR=$(abspath $(ASAN_DIR)) PYTHONPATH=$(abspath $(ASAN_DIR)) \
 	    $(VPY) -m pytest -q -p no:cacheprovider
+
+# The core's own checks, native and without an interpreter: the modes against
+# OpenSSL's own loops, and more. Built twice, with the sanitizers and as
+# optimised as the module; each run draws fresh random seeds and prints them
+# (SEED=<n> repeats one).
+CORE_DIR   := build/core-test
+CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
+CORE_TESTS := modes_check
+CORE_SOURCES = ciphers/idea.cpp ciphers/rc5.cpp
+core-test:
+	mkdir -p $(CORE_DIR)
+	for t in $(CORE_TESTS); do \
+	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all \
+	        tests/native/$$t.cpp $(CORE_SOURCES) -lcrypto -o $(CORE_DIR)/$$t-sanitized && \
+	    $(CXX) $(CORE_FLAGS) -O3 tests/native/$$t.cpp $(CORE_SOURCES) -lcrypto -o $(CORE_DIR)/$$t && \
+	    $(CORE_DIR)/$$t-sanitized $(SEED) && $(CORE_DIR)/$$t $(SEED) || exit 1; \
+	done
 
 # An sdist and a wheel as a package index would take them. The sdist is
 # built and checked; pip builds the wheel from it (so the sdist is shown to

@@ -18,17 +18,17 @@ PyObject* StreamCipher::decrypt(const ByteArg&) { return fail(PyExc_SystemError,
 BlockCipher::BlockCipher(const ByteArg& key, int mode, const ByteArg& iv) : StreamCipher(key, mode) {
     if (key.empty()) refuse(PyExc_ValueError, "empty key");
     if (mode == ECB) return;   // ECB never reads the IV, so it is not looked at
-    if (mode != CBC && mode != CFB) refuse(PyExc_ValueError, "unsupported mode");
-    if (iv.size() != kBlockSize) refuse_format(PyExc_TypeError, kIvMessage, kBlockSize);
-    std::memcpy(chain_.iv, iv.data(), kBlockSize);
+    if (!modes::known(mode)) refuse(PyExc_ValueError, "unsupported mode");
+    if (iv.size() != kBlockBytes) refuse_format(PyExc_TypeError, kIvMessage, kBlockBytes);
+    std::memcpy(chain_.iv, iv.data(), kBlockBytes);
 }
 
 PyObject* BlockCipher::reinit(const ByteArg& iv) {
-    if (iv.size() != kBlockSize) {
-        PyErr_Format(PyExc_TypeError, kIvMessage, kBlockSize);
+    if (iv.size() != kBlockBytes) {
+        PyErr_Format(PyExc_TypeError, kIvMessage, kBlockBytes);
         return nullptr;
     }
-    std::memcpy(chain_.iv, iv.data(), kBlockSize);
+    std::memcpy(chain_.iv, iv.data(), kBlockBytes);
     chain_.cfb_position = 0;
     return new_none();
 }

@@ -4,14 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "ciphers/block_policy.h"
+#include "ciphers/modes.h"
 #include "module/byte_arg.h"
 #include "module/class_id.h"
 #include "module/python.h"
 
 namespace ocelot {
-
-enum Mode : int { ECB = 1, CBC = 2, CFB = 3 };
-constexpr int kBlockSize = 8;
 
 class StreamCipher {
 public:
@@ -34,12 +33,6 @@ protected:
     int mode_;
 };
 
-// One chaining state per object, shared by encrypt and decrypt.
-struct ChainingState {
-    uint8_t iv[kBlockSize] = {};
-    int cfb_position = 0;   // bytes of the current CFB keystream block already used
-};
-
 class BlockCipher : public StreamCipher {
 public:
     static constexpr ClassId kClass = ClassId::BlockCipher;
@@ -50,7 +43,7 @@ public:
     PyObject* reinit(const ByteArg& iv);
 
 protected:
-    ChainingState chain_;
+    ChainingState chain_;   // one per object, shared by encrypt and decrypt
 };
 
 }  // namespace ocelot

@@ -2,19 +2,31 @@
 // 8 rounds plus an output transformation ("8.5 rounds"). Blocks and keys are
 // read as 16-bit big-endian words.
 //
-// The schedule decides the direction: crypt_block with an encryption schedule
-// encrypts, with the schedule made by set_decrypt_key it decrypts. CFB and OFB
-// use the encryption schedule in both directions; that choice is the caller's.
+// The schedule decides the direction: the same rounds under the encryption
+// subkeys encrypt, under the subkeys made by set_decrypt_key they decrypt.
+//
+// The round arithmetic is done in 32-bit registers holding 16-bit values,
+// which keeps the multiplication modulo 65537 nearly branch-free. It sits in
+// this header so that the modes, compiled with it, keep a chained block in
+// registers from one block to the next.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "ciphers/block_policy.h"
+#include "ciphers/words.h"
+
+#if defined(__GNUC__)
+#define OCELOT_IDEA_UNROLL_ROUNDS _Pragma("GCC unroll 8")
+#else
+#define OCELOT_IDEA_UNROLL_ROUNDS
+#endif
+
 namespace ocelot::idea {
 
-constexpr size_t kBlockBytes = 8;
-constexpr size_t kKeyBytes = 16;
-constexpr size_t kSubkeys = 52;  // 6 per round for 8 rounds, 4 for the output step
+inline constexpr size_t kKeyBytes = 16;
+inline constexpr size_t kSubkeys = 52;  // 6 per round for 8 rounds, 4 for the output step
 
 struct Schedule {
     uint16_t k[kSubkeys];
@@ -29,23 +41,197 @@ void set_encrypt_key(const uint8_t key[16], Schedule& ek);
 // modulo 65536.
 void set_decrypt_key(const Schedule& ek, Schedule& dk);
 
-// One block through the schedule; in may equal out.
-void crypt_block(const uint8_t in[8], uint8_t out[8], const Schedule& ks);
+namespace rounds {
 
-// ECB over nblocks consecutive blocks; in may equal out (same buffer), other
-// overlaps are not supported.
-void crypt_blocks(const uint8_t* in, uint8_t* out, size_t nblocks, const Schedule& ks);
+inline constexpr uint32_t kMask16 = 0xFFFF;
+inline constexpr int kRounds = 8;
+inline constexpr size_t kSubkeysPerRound = 6;
+inline constexpr size_t kOutputSubkeys = kRounds * kSubkeysPerRound;  // index 48
 
-// CBC over n bytes, n a multiple of 8: encryption with the encryption
-// schedule, decryption with the decryption schedule. Afterwards iv holds the
-// last ciphertext block, so a message split across calls chains on. in may
-// equal out, other overlaps are not supported.
-void cbc_encrypt(const uint8_t* in, uint8_t* out, size_t n, const Schedule& ek, uint8_t iv[8]);
-void cbc_decrypt(const uint8_t* in, uint8_t* out, size_t n, const Schedule& dk, uint8_t iv[8]);
+// A word that enters a multiplication must be below 2^16. A mask costs a
+// cycle, and the three multiplications of a round form one chain that runs on
+// into the next round, so the words on that chain leave their last operation
+// already below 2^16: on x86 that operation works on the 16-bit halves of the
+// registers, whose upper halves stay the zeros the operands started with
+// (three cycles a round, some 15% on CBC and CFB encryption). Elsewhere a
+// mask does it.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define OCELOT_IDEA_X86 1
+#endif
 
-// 64-bit CFB over any n with the encryption schedule in both directions, the
-// register in iv and the position in it in *pos (0..7) carried across calls.
-// in may equal out, other overlaps are not supported.
-void cfb64(const uint8_t* in, uint8_t* out, size_t n, const Schedule& ek, uint8_t iv[8], int* pos, bool encrypt);
+// lo - hi + (lo < hi) modulo 2^16, for lo, hi below 2^16.
+inline uint32_t sub_borrow16(uint32_t lo, uint32_t hi) {
+#if defined(OCELOT_IDEA_X86)
+    asm("subw %w1, %w0\n\tadcw $0, %w0" : "+r"(lo) : "r"(hi) : "cc");
+    return lo;
+#elif defined(__GNUC__)
+    // Spelled as an overflow test, GCC takes the borrow straight from the
+    // subtraction instead of comparing a second time.
+    uint32_t diff;
+    const bool borrow = __builtin_sub_overflow(lo, hi, &diff);
+    return (diff + borrow) & kMask16;
+#else
+    return (lo - hi + (lo < hi ? 1u : 0u)) & kMask16;
+#endif
+}
 
+// (a + b) modulo 2^16, for a below 2^16 and any b.
+inline uint32_t add16(uint32_t a, uint32_t b) {
+#if defined(OCELOT_IDEA_X86)
+    asm("addw %w1, %w0" : "+r"(a) : "r"(b) : "cc");
+    return a;
+#else
+    return (a + b) & kMask16;
+#endif
+}
+
+// Multiplication modulo 2^16 + 1, the word 0 standing for 2^16; a, b and
+// the result are below 2^16.
+// For a, b != 0: p = hi * 2^16 + lo == lo - hi (mod 2^16 + 1); when lo < hi
+// that difference is negative and 2^16 + 1 must be added, which modulo 2^16
+// is "+ 1": the borrow of the subtraction, taken arithmetically, because
+// lo < hi is a coin flip that a branch would mispredict half the time. For
+// a == 0 or b == 0 (-1 modulo 2^16 + 1) the product is the negated other
+// factor, 1 - a - b modulo 2^16 in both cases; that test stays a branch (as in
+// OpenSSL's and PGP's IDEA), which is almost always predicted since it needs
+// a zero word.
+inline uint32_t mul(uint32_t a, uint32_t b) {
+    const uint32_t p = a * b;
+    if (p == 0) return (1u - a - b) & kMask16;
+    return sub_borrow16(p & kMask16, p >> 16);
+}
+
+// A block is read and written as two big-endian 32-bit words, each holding
+// two of the cipher's 16-bit words; whole words keep the stores as wide as
+// the loads the modes make of them.
+using words::load_be32;
+using words::store_be32;
+
+struct Block {
+    uint32_t x1, x2, x3, x4;
+};
+
+inline Block load_block(const uint8_t* p) {
+    const uint32_t hi = load_be32(p), lo = load_be32(p + 4);
+    return {hi >> 16, hi & kMask16, lo >> 16, lo & kMask16};
+}
+
+// Only the low 16 bits of each word count; the bits above never leave.
+inline void store_block(uint8_t* p, const Block& b) {
+    store_be32(p, (b.x1 << 16) | (b.x2 & kMask16));
+    store_be32(p + 4, (b.x3 << 16) | (b.x4 & kMask16));
+}
+
+// One full round with subkeys z[0..5]: key mixing, then the
+// multiply-add (MA) structure. The exchange of the two middle words is
+// folded in: afterwards x2 holds the old x3 side and x3 the old x2 side.
+// Only the low 16 bits of a word count, and only x1 must be below 2^16 on
+// entry; it is again on exit, as the XOR of two products. load gives words
+// below 2^16 and the mode loops only XOR blocks together, so every x1 that
+// enters a round is below 2^16.
+inline void round(Block& b, const uint16_t* z) {
+    const uint32_t x1 = mul(b.x1, z[0]);
+    const uint32_t x2 = b.x2 + z[1];
+    const uint32_t x3 = add16(z[2], b.x3);
+    const uint32_t x4 = mul(b.x4 & kMask16, z[3]);
+    const uint32_t t0 = mul(x1 ^ x3, z[4]);
+    const uint32_t t1 = mul(add16(t0, x2 ^ x4), z[5]);
+    const uint32_t t2 = t0 + t1;
+    b.x1 = x1 ^ t1;
+    b.x2 = x3 ^ t1;
+    b.x3 = x2 ^ t2;
+    b.x4 = x4 ^ t2;
+}
+
+// Output transformation with subkeys z[0..3]; it undoes the last round's
+// exchange of the middle words. x1 leaves it below 2^16 as well.
+inline void output_transform(Block& b, const uint16_t* z) {
+    const uint32_t y1 = mul(b.x1, z[0]);
+    const uint32_t y2 = b.x3 + z[1];
+    const uint32_t y3 = b.x2 + z[2];
+    const uint32_t y4 = mul(b.x4 & kMask16, z[3]);
+    b = {y1, y2, y3, y4};
+}
+
+// L blocks side by side, in place, under the subkeys k (an encryption or a
+// decryption schedule). Each round's chain of multiplications is serial
+// within a block, so running blocks side by side fills the pipeline.
+template <size_t L>
+OCELOT_KERNEL_INLINE void crypt(const uint16_t* k, Block (&b)[L]) {
+    OCELOT_IDEA_UNROLL_ROUNDS
+    for (int r = 0; r < kRounds; ++r) {
+        const uint16_t* z = k + r * kSubkeysPerRound;
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) round(b[i], z);
+    }
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) output_transform(b[i], k + kOutputSubkeys);
+}
+
+// The same from bytes to bytes; in may equal out.
+template <size_t L>
+OCELOT_KERNEL_INLINE void crypt(const uint16_t* k, const uint8_t* in, uint8_t* out) {
+    Block b[L];
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) b[i] = load_block(in + 8 * i);
+    crypt(k, b);
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) store_block(out + 8 * i, b[i]);
+}
+
+// Four blocks side by side: measured fastest (2, 3, 6 and 8 were slower, 5
+// no better).
+inline constexpr size_t kLanes = 4;
+
+OCELOT_KERNEL_INLINE void crypt_blocks(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
+    for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes) crypt<kLanes>(k, in, out);
+    for (; blocks > 0; --blocks, in += 8, out += 8) crypt<1>(k, in, out);
+}
+
+}  // namespace rounds
 }  // namespace ocelot::idea
+
+namespace ocelot {
+
+// Both schedules: ECB and CBC use the one for their direction, CFB
+// encrypts in both directions.
+struct IdeaPolicy {
+    struct Schedule {
+        idea::Schedule encrypt, decrypt;
+    };
+    static constexpr size_t kLanes = idea::rounds::kLanes;
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        idea::rounds::crypt<1>(s.encrypt.k, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        idea::rounds::crypt<1>(s.decrypt.k, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
+        idea::rounds::crypt_blocks(s.encrypt.k, in, out, blocks);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
+        idea::rounds::crypt_blocks(s.decrypt.k, in, out, blocks);
+    }
+
+    struct Registers {
+        using Block = idea::rounds::Block;
+        static constexpr size_t kLanes = idea::rounds::kLanes;
+        static Block load(const uint8_t* p) { return idea::rounds::load_block(p); }
+        static void store(uint8_t* p, const Block& b) { idea::rounds::store_block(p, b); }
+        static Block mix(const Block& x, const Block& y) {
+            return {x.x1 ^ y.x1, x.x2 ^ y.x2, x.x3 ^ y.x3, x.x4 ^ y.x4};
+        }
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& s, Block (&b)[L]) {
+            idea::rounds::crypt(s.encrypt.k, b);
+        }
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& s, Block (&b)[L]) {
+            idea::rounds::crypt(s.decrypt.k, b);
+        }
+    };
+};
+
+}  // namespace ocelot

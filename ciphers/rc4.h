@@ -2,7 +2,7 @@
 // the keystream carries from call to call and encrypt is decrypt.
 #pragma once
 #include "ciphers/cipher.h"
-#include "module/lowlevel_crypto.h"
+#include "ciphers/lowlevel_ciphers.h"
 
 namespace ocelot {
 

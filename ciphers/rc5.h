@@ -1,16 +1,31 @@
 // RC5-32/R/b (Rivest, "The RC5 encryption algorithm", 1994): 32-bit words,
 // a 64-bit block read as two little-endian words A (bytes 0..3) and
 // B (bytes 4..7), R rounds, a key of b = 0..255 bytes.
+//
+// Each half-round depends on the one before, so the *_blocks functions run
+// several blocks side by side to keep the CPU busy, while the one-block
+// functions, on which CBC and CFB encryption wait block after block, have the
+// round count fixed at compile time so that the rounds unroll into one
+// straight chain. The rounds sit in this header so that the modes, compiled
+// with them, keep a chained block in registers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "ciphers/block_policy.h"
+#include "ciphers/words.h"
+
+#if defined(__GNUC__)
+#define OCELOT_RC5_UNROLL_ROUNDS _Pragma("GCC unroll 16")
+#else
+#define OCELOT_RC5_UNROLL_ROUNDS
+#endif
+
 namespace ocelot::rc5 {
 
-constexpr size_t kBlockBytes = 8;
-constexpr size_t kMaxKeyBytes = 255;
-constexpr int kMaxRounds = 16;
+inline constexpr size_t kMaxKeyBytes = 255;
+inline constexpr int kMaxRounds = 16;
 
 struct Schedule {
     int rounds;                      // 8, 12 or 16
@@ -22,24 +37,139 @@ struct Schedule {
 // RC5_32_set_key did.
 void set_key(Schedule& ks, const uint8_t* key, size_t len, int rounds);
 
-// One block; in may equal out.
-void encrypt_block(const uint8_t in[8], uint8_t out[8], const Schedule& ks);
-void decrypt_block(const uint8_t in[8], uint8_t out[8], const Schedule& ks);
+namespace rounds {
 
-// ECB over nblocks consecutive blocks; in may equal out (same buffer), other
-// overlaps are not supported.
-void encrypt_blocks(const uint8_t* in, uint8_t* out, size_t nblocks, const Schedule& ks);
-void decrypt_blocks(const uint8_t* in, uint8_t* out, size_t nblocks, const Schedule& ks);
+// Rotations by the low 5 bits of n; compilers turn these into rol / ror.
+inline uint32_t rotl(uint32_t x, uint32_t n) { return (x << (n & 31)) | (x >> ((32 - n) & 31)); }
+inline uint32_t rotr(uint32_t x, uint32_t n) { return (x >> (n & 31)) | (x << ((32 - n) & 31)); }
 
-// CBC over n bytes, n a multiple of 8; afterwards iv holds the last
-// ciphertext block, so a message split across calls chains on. in may equal
-// out, other overlaps are not supported.
-void cbc_encrypt(const uint8_t* in, uint8_t* out, size_t n, const Schedule& ks, uint8_t iv[8]);
-void cbc_decrypt(const uint8_t* in, uint8_t* out, size_t n, const Schedule& ks, uint8_t iv[8]);
+using words::load_le32;
+using words::store_le32;
 
-// 64-bit CFB over any n, the register in iv and the position in it in *pos
-// (0..7) carried across calls; the forward cipher in both directions. in may
-// equal out, other overlaps are not supported.
-void cfb64(const uint8_t* in, uint8_t* out, size_t n, const Schedule& ks, uint8_t iv[8], int* pos, bool encrypt);
+// A block as the cipher's two words.
+struct Words {
+    uint32_t a, b;
+};
 
+inline Words load(const uint8_t* p) { return {load_le32(p), load_le32(p + 4)}; }
+
+inline void store(uint8_t* p, const Words& v) {
+    store_le32(p, v.a);
+    store_le32(p + 4, v.b);
+}
+
+// L blocks side by side, in place.
+template <int Rounds, size_t L>
+OCELOT_KERNEL_INLINE void encrypt(const uint32_t* s, Words (&v)[L]) {
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) {
+        v[i].a += s[0];
+        v[i].b += s[1];
+    }
+    OCELOT_RC5_UNROLL_ROUNDS
+    for (int r = 1; r <= Rounds; ++r) {
+        const uint32_t sa = s[2 * r], sb = s[2 * r + 1];
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) v[i].a = rotl(v[i].a ^ v[i].b, v[i].b) + sa;
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) v[i].b = rotl(v[i].b ^ v[i].a, v[i].a) + sb;
+    }
+}
+
+template <int Rounds, size_t L>
+OCELOT_KERNEL_INLINE void decrypt(const uint32_t* s, Words (&v)[L]) {
+    OCELOT_RC5_UNROLL_ROUNDS
+    for (int r = Rounds; r >= 1; --r) {
+        const uint32_t sa = s[2 * r], sb = s[2 * r + 1];
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) v[i].b = rotr(v[i].b - sb, v[i].a) ^ v[i].a;
+        OCELOT_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) v[i].a = rotr(v[i].a - sa, v[i].b) ^ v[i].b;
+    }
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) {
+        v[i].a -= s[0];
+        v[i].b -= s[1];
+    }
+}
+
+// The same from bytes to bytes; in may equal out.
+template <int Rounds, size_t L, bool Encrypt>
+OCELOT_KERNEL_INLINE void crypt(const uint32_t* s, const uint8_t* in, uint8_t* out) {
+    Words v[L];
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) v[i] = load(in + 8 * i);
+    if constexpr (Encrypt) encrypt<Rounds>(s, v); else decrypt<Rounds>(s, v);
+    OCELOT_UNROLL_LANES
+    for (size_t i = 0; i < L; ++i) store(out + 8 * i, v[i]);
+}
+
+// Four blocks side by side: measured fastest (2, 3, 5, 6 and 8 were slower
+// or no better).
+inline constexpr size_t kLanes = 4;
+
+}  // namespace rounds
 }  // namespace ocelot::rc5
+
+namespace ocelot {
+
+// One policy per round count, so that the rounds unroll completely; the
+// schedule says which one runs (set_key leaves only 8, 12 or 16).
+template <int Rounds>
+struct Rc5Policy {
+    using Schedule = rc5::Schedule;
+    static constexpr size_t kLanes = rc5::rounds::kLanes;
+
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+        rc5::rounds::crypt<Rounds, 1, true>(ks.s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+        rc5::rounds::crypt<Rounds, 1, false>(ks.s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
+        lanes<true>(ks.s, in, out, blocks);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
+        lanes<false>(ks.s, in, out, blocks);
+    }
+
+    struct Registers {
+        using Block = rc5::rounds::Words;
+        static constexpr size_t kLanes = rc5::rounds::kLanes;
+        static Block load(const uint8_t* p) { return rc5::rounds::load(p); }
+        static void store(uint8_t* p, const Block& v) { rc5::rounds::store(p, v); }
+        static Block mix(const Block& x, const Block& y) { return {x.a ^ y.a, x.b ^ y.b}; }
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& ks, Block (&v)[L]) {
+            rc5::rounds::encrypt<Rounds>(ks.s, v);
+        }
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& ks, Block (&v)[L]) {
+            rc5::rounds::decrypt<Rounds>(ks.s, v);
+        }
+    };
+
+private:
+    template <bool Encrypt>
+    OCELOT_KERNEL_INLINE static void lanes(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        constexpr size_t L = kLanes;
+        for (; blocks >= L; blocks -= L, in += 8 * L, out += 8 * L) rc5::rounds::crypt<Rounds, L, Encrypt>(s, in, out);
+        for (; blocks > 0; --blocks, in += 8, out += 8) rc5::rounds::crypt<Rounds, 1, Encrypt>(s, in, out);
+    }
+};
+
+struct Rc5Policies {
+    using Schedule = rc5::Schedule;
+    template <class Run>
+    static decltype(auto) with_policy(const Schedule& ks, Run&& run) {
+        switch (ks.rounds) {
+        case 8: return run.template operator()<Rc5Policy<8>>();
+        case 12: return run.template operator()<Rc5Policy<12>>();
+        default: return run.template operator()<Rc5Policy<16>>();
+        }
+    }
+};
+
+}  // namespace ocelot

@@ -6,7 +6,7 @@
 
 #include "hashes/md2.h"
 #include "hashes/state_string.h"
-#include "module/lowlevel_crypto.h"
+#include "hashes/lowlevel_digests.h"
 #include "module/python.h"
 
 namespace ocelot {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "hashes/md2.h"
-#include "module/lowlevel_crypto.h"
+#include "hashes/lowlevel_digests.h"
 
 namespace ocelot::state_string {
 

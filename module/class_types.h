@@ -57,7 +57,7 @@ constexpr long digest_size(const HashOf<Algorithm>*) {
 template <class T>
 constexpr bool sizes_agree() {
     const ClassInfo& i = info(class_of<T>);
-    if constexpr (std::is_base_of_v<BlockCipher, T>) return i.blocksize == kBlockSize;
+    if constexpr (std::is_base_of_v<BlockCipher, T>) return i.blocksize == kBlockBytes;
     else if constexpr (std::is_base_of_v<Hash, T> && !std::is_same_v<Hash, T>)
         return i.digestsize == digest_size(static_cast<const T*>(nullptr));
     else return true;

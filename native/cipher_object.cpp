@@ -244,7 +244,7 @@ private:
         if constexpr (R::kHasIV) {
             Core* core = open_core(self);
             if (!core) return nullptr;
-            return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(core->chaining_block()), kBlockSize);
+            return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(core->chaining_block()), static_cast<Py_ssize_t>(kBlockBytes));
         } else {
             return nullptr;   // never installed for a cipher without an IV
         }

@@ -1,0 +1,177 @@
+// What a 64-bit block cipher supplies to the modes: its block policy.
+//
+//   struct SomeCipherPolicy {
+//       using Schedule = ...;                  // plain data, the expanded key
+//       static constexpr size_t kLanes = 1;    // blocks the *_blocks functions do side by side (1 = none)
+//       static void encrypt_block(const Schedule&, const uint8_t* in, uint8_t* out);   // one 8-byte block
+//       static void decrypt_block(const Schedule&, const uint8_t* in, uint8_t* out);
+//       // present when kLanes > 1: any number of blocks; in == out allowed
+//       static void encrypt_blocks(const Schedule&, const uint8_t* in, uint8_t* out, size_t blocks);
+//       static void decrypt_blocks(const Schedule&, const uint8_t* in, uint8_t* out, size_t blocks);
+//   };
+//
+// The policy is all a cipher gives the modes; each mode is written once over
+// it (mode_ecb.h, mode_cbc.h, mode_cfb64.h). The work that has no chain
+// running through it (ECB, CBC decryption, CFB decryption once the keystream
+// inputs are known) goes through the *_blocks functions, kLanes blocks at a
+// time; CBC and CFB encryption, where each block waits for the one before,
+// go one block at a time through encrypt_block.
+//
+// The *_block functions must accept in == out as well. Blocks are bytes in
+// and bytes out: the byte order of the cipher's words is the policy's affair.
+//
+// A policy whose rounds the compiler can see may also give its block in
+// registers, as the cipher's own words, so that CBC and CFB keep the
+// chaining block and a group of lanes there instead of in bytes:
+//
+//   struct Registers {
+//       using Block = ...;                                   // one block as the cipher's words
+//       static constexpr size_t kLanes;                      // the L that runs fastest
+//       static Block load(const uint8_t* p);                 // 8 bytes in, in the cipher's byte order
+//       static void store(uint8_t* p, const Block& b);       // the exact inverse of load
+//       static Block mix(const Block& x, const Block& y);    // x XOR y, which is XOR on the bytes
+//       template <size_t L> static void encrypt(const Schedule&, Block (&b)[L]);  // L blocks in place
+//       template <size_t L> static void decrypt(const Schedule&, Block (&b)[L]);
+//   };
+//
+// Any other policy gets a register form made of its block functions
+// (LiftedRegisters below), so that CBC and CFB are still written only once.
+#pragma once
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// For policies that run lanes side by side: loops over the lanes must be
+// unrolled so that each lane lives in registers (GCC does not always do that
+// by itself), and the kernel must be inlined into the mode loops, however
+// large, for a chained block to stay in registers.
+#if defined(__GNUC__)
+#define OCELOT_UNROLL_LANES _Pragma("GCC unroll 16")
+#define OCELOT_KERNEL_INLINE [[gnu::always_inline]] inline
+#else
+#define OCELOT_UNROLL_LANES
+#define OCELOT_KERNEL_INLINE inline
+#endif
+
+namespace ocelot {
+
+// The one block size: every cipher here has a 64-bit block.
+inline constexpr size_t kBlockBytes = 8;
+
+// The chaining state of a CBC or CFB-64 stream, carried from call to call so
+// that a message may come in pieces: the IV (after CBC, the last ciphertext
+// block; in CFB, the shift register) and the bytes of the current CFB
+// keystream block already used, 0..7.
+struct ChainingState {
+    uint8_t iv[kBlockBytes] = {};
+    int cfb_position = 0;
+};
+
+template <class P>
+concept BlockPolicy =
+    requires(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        { P::kLanes } -> std::convertible_to<size_t>;
+        P::encrypt_block(s, in, out);
+        P::decrypt_block(s, in, out);
+    } &&
+    (P::kLanes == 1 || requires(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        P::encrypt_blocks(s, in, out, blocks);
+        P::decrypt_blocks(s, in, out, blocks);
+    });
+
+namespace block {
+
+// Blocks are XORed and copied as two 32-bit halves: every cipher here reads
+// and writes its blocks as 32-bit words, and a wider load that spans two
+// narrower stores could not take its bytes straight from the store buffer,
+// which would put a stall on every chained block. Where a mode keeps a block
+// in a local and the policy is inlined, the same access size everywhere lets
+// the compiler keep the block in two registers.
+inline uint32_t half(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void put_half(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// out = a XOR b over one block; out may be a or b.
+inline void xor_into(uint8_t* out, const uint8_t* a, const uint8_t* b) {
+    const uint32_t lo = half(a) ^ half(b), hi = half(a + 4) ^ half(b + 4);
+    put_half(out, lo);
+    put_half(out + 4, hi);
+}
+
+inline void copy(uint8_t* out, const uint8_t* in) {
+    put_half(out, half(in));
+    put_half(out + 4, half(in + 4));
+}
+
+}  // namespace block
+
+// Every block of in through the cipher, kLanes side by side where the
+// policy has them.
+template <BlockPolicy P>
+void encrypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+    if constexpr (P::kLanes > 1) {
+        P::encrypt_blocks(s, in, out, blocks);
+    } else {
+        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) P::encrypt_block(s, in, out);
+    }
+}
+
+template <BlockPolicy P>
+void decrypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+    if constexpr (P::kLanes > 1) {
+        P::decrypt_blocks(s, in, out, blocks);
+    } else {
+        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) P::decrypt_block(s, in, out);
+    }
+}
+
+// The register form of a policy that has only its block functions: a block
+// is its 8 bytes, held as two 32-bit halves, and L of them side by side are
+// the 8 * L contiguous bytes *_blocks works on in place.
+template <BlockPolicy P>
+struct LiftedRegisters {
+    struct Block {
+        uint32_t half[2];
+    };
+    static constexpr size_t kLanes = P::kLanes;
+    static Block load(const uint8_t* p) { return {{block::half(p), block::half(p + 4)}}; }
+    static void store(uint8_t* p, const Block& b) {
+        block::put_half(p, b.half[0]);
+        block::put_half(p + 4, b.half[1]);
+    }
+    static Block mix(const Block& x, const Block& y) { return {{x.half[0] ^ y.half[0], x.half[1] ^ y.half[1]}}; }
+
+    template <size_t L>
+    static void encrypt(const typename P::Schedule& s, Block (&b)[L]) {
+        auto* bytes = reinterpret_cast<uint8_t*>(b);
+        if constexpr (L == 1) P::encrypt_block(s, bytes, bytes); else P::encrypt_blocks(s, bytes, bytes, L);
+    }
+    template <size_t L>
+    static void decrypt(const typename P::Schedule& s, Block (&b)[L]) {
+        auto* bytes = reinterpret_cast<uint8_t*>(b);
+        if constexpr (L == 1) P::decrypt_block(s, bytes, bytes); else P::decrypt_blocks(s, bytes, bytes, L);
+    }
+};
+
+namespace detail {
+template <class P>
+struct RegistersOf {
+    using type = LiftedRegisters<P>;
+};
+template <class P>
+    requires requires { typename P::Registers; }
+struct RegistersOf<P> {
+    using type = typename P::Registers;
+};
+}  // namespace detail
+
+// The register form CBC and CFB run on: the policy's own, or its lifted one.
+template <BlockPolicy P>
+using RegistersOf = typename detail::RegistersOf<P>::type;
+
+}  // namespace ocelot

@@ -1,0 +1,26 @@
+// CAST-128 through OpenSSL's one-block function, on the block as two
+// big-endian words.
+#pragma once
+#include "ciphers/block_policy.h"
+#include "ciphers/lowlevel_ciphers.h"
+#include "ciphers/words.h"
+
+namespace ocelot {
+
+struct CastPolicy {
+    using Schedule = CAST_KEY;
+    static constexpr size_t kLanes = 1;
+    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<CAST_encrypt>(s, in, out); }
+    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<CAST_decrypt>(s, in, out); }
+
+private:
+    template <void (*Block)(CAST_LONG*, const CAST_KEY*)>
+    static void run(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        CAST_LONG d[2] = {words::load_be32(in), words::load_be32(in + 4)};
+        Block(d, &s);
+        words::store_be32(out, d[0]);
+        words::store_be32(out + 4, d[1]);
+    }
+};
+
+}  // namespace ocelot

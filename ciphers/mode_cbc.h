@@ -1,0 +1,64 @@
+// Cipher block chaining. Afterwards the IV holds the last ciphertext block,
+// in both directions, so a message split across calls chains on exactly as
+// if it had come in one piece.
+//
+// Written over the policy's register form (block_policy.h): encrypting is one
+// long dependency chain, block after block, so the chaining value must not
+// take a detour through memory on its way from one block to the next;
+// decrypting has no such chain and runs kLanes blocks side by side.
+#pragma once
+#include "ciphers/block_policy.h"
+
+namespace ocelot::modes {
+
+struct Cbc {
+    static constexpr bool kWholeBlocks = true;
+
+    // n a multiple of 8 (the bytes of a partial block are left alone).
+    template <BlockPolicy P>
+    static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
+                        ChainingState& chain) {
+        using R = RegistersOf<P>;
+        using Block = typename R::Block;
+        Block c = R::load(chain.iv);
+        for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+            Block b[1] = {R::mix(R::load(in), c)};
+            R::template encrypt<1>(s, b);
+            c = b[0];
+            R::store(out, c);
+        }
+        R::store(chain.iv, c);
+    }
+
+    // Every ciphertext block of a group is loaded before any plaintext is
+    // stored, and the last one is carried over, which keeps in == out working.
+    template <BlockPolicy P>
+    static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
+                        ChainingState& chain) {
+        using R = RegistersOf<P>;
+        using Block = typename R::Block;
+        constexpr size_t L = R::kLanes;
+        Block c = R::load(chain.iv);
+        size_t blocks = n / kBlockBytes;
+        for (; blocks >= L; blocks -= L, in += L * kBlockBytes, out += L * kBlockBytes) {
+            Block ct[L], pt[L];
+            OCELOT_UNROLL_LANES
+            for (size_t i = 0; i < L; ++i) pt[i] = ct[i] = R::load(in + i * kBlockBytes);
+            R::template decrypt<L>(s, pt);
+            R::store(out, R::mix(pt[0], c));
+            OCELOT_UNROLL_LANES
+            for (size_t i = 1; i < L; ++i) R::store(out + i * kBlockBytes, R::mix(pt[i], ct[i - 1]));
+            c = ct[L - 1];
+        }
+        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+            const Block ct = R::load(in);
+            Block pt[1] = {ct};
+            R::template decrypt<1>(s, pt);
+            R::store(out, R::mix(pt[0], c));
+            c = ct;
+        }
+        R::store(chain.iv, c);
+    }
+};
+
+}  // namespace ocelot::modes

@@ -1,0 +1,304 @@
+// The modes against OpenSSL's own ECB, CBC and CFB-64 loops, for the five
+// ciphers whose one-block functions come from OpenSSL: random keys, IVs,
+// lengths, CFB positions and splits into calls, both directions, in place and
+// not. Each policy also runs with 3 and 4 blocks side by side (its one-block
+// functions looped), so that the grouped paths of the modes meet the same
+// reference. IDEA and RC5, which OpenSSL does not have, are checked for
+// split-invariance, in-place operation and round trips; their known answers
+// are in the Python suite.
+//
+// Prints each failure with the seed that found it; exits 1 on any.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ciphers/blowfish.h"
+#include "ciphers/cast.h"
+#include "ciphers/des.h"
+#include "ciphers/idea.h"
+#include "ciphers/modes.h"
+#include "ciphers/rc2.h"
+#include "ciphers/rc5.h"
+
+using namespace ocelot;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+int failures = 0;
+std::mt19937_64 rng;
+
+void expect(bool ok, const std::string& what) {
+    if (!ok && ++failures <= 20) std::printf("FAILED: %s\n", what.c_str());
+}
+
+Bytes random_bytes(size_t n) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+size_t below(size_t n) { return static_cast<size_t>(rng() % n); }
+
+// The same policy with its one-block functions run L blocks at a time, so
+// that the modes take their grouped paths.
+template <BlockPolicy P, size_t L>
+struct Laned : P {
+    static constexpr size_t kLanes = L;
+    static void encrypt_blocks(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        for (size_t i = 0; i < blocks; ++i) P::encrypt_block(s, in + 8 * i, out + 8 * i);
+    }
+    static void decrypt_blocks(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        for (size_t i = 0; i < blocks; ++i) P::decrypt_block(s, in + 8 * i, out + 8 * i);
+    }
+};
+
+// A message cut into calls; ECB and CBC pieces are whole blocks.
+std::vector<size_t> random_split(size_t n, bool whole_blocks) {
+    std::vector<size_t> pieces;
+    while (n > 0) {
+        size_t piece = 1 + below(n < 70 ? n : 70);
+        if (whole_blocks) piece = piece < 8 ? 8 : piece - piece % 8;
+        pieces.push_back(piece);
+        n -= piece;
+    }
+    return pieces;
+}
+
+// What a reference does to a whole message, piece by piece.
+using RefCall = void (*)(const void* key, const uint8_t* in, uint8_t* out, size_t n, ChainingState& st, bool enc);
+
+template <BlockPolicy P, class M>
+void ours(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState& st, bool enc) {
+    if (enc) M::template encrypt<P>(s, in, out, n, st); else M::template decrypt<P>(s, in, out, n, st);
+}
+
+struct Outcome {
+    Bytes out;
+    ChainingState state;
+};
+
+template <class Call>
+Outcome run_pieces(const Bytes& in, const std::vector<size_t>& pieces, ChainingState st, bool in_place, Call call) {
+    Outcome o{in_place ? in : Bytes(in.size()), st};
+    size_t at = 0;
+    for (size_t piece : pieces) {
+        call(in_place ? o.out.data() + at : in.data() + at, o.out.data() + at, piece, o.state);
+        at += piece;
+    }
+    return o;
+}
+
+bool same(const Outcome& a, const Outcome& b, bool with_position) {
+    return a.out == b.out && std::memcmp(a.state.iv, b.state.iv, 8) == 0 &&
+           (!with_position || a.state.cfb_position == b.state.cfb_position);
+}
+
+// The library's functions for one cipher, over one schedule.
+template <class Schedule>
+struct Library {
+    void (*ecb)(const Schedule&, const uint8_t*, uint8_t*, bool);
+    void (*cbc)(const Schedule&, const uint8_t*, uint8_t*, size_t, uint8_t*, bool);
+    void (*cfb)(const Schedule&, const uint8_t*, uint8_t*, size_t, uint8_t*, int*, bool);
+};
+
+template <BlockPolicy P, class M, class Schedule>
+void compare_mode(const char* name, const char* mode, const Schedule& s, const Library<Schedule>& lib, uint64_t seed) {
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool whole = M::kWholeBlocks;
+        size_t n = below(300);
+        if (whole) n -= n % 8;
+        const Bytes msg = random_bytes(n);
+        ChainingState start;
+        const Bytes iv = random_bytes(8);
+        std::memcpy(start.iv, iv.data(), 8);
+        start.cfb_position = whole ? 0 : static_cast<int>(below(8));
+        const auto pieces = random_split(n, whole);
+        for (bool enc : {true, false}) {
+            const Outcome want = run_pieces(msg, pieces, start, false, [&](const uint8_t* in, uint8_t* out, size_t k,
+                                                                            ChainingState& st) {
+                if (std::strcmp(mode, "ECB") == 0) {
+                    for (size_t at = 0; at < k; at += 8) lib.ecb(s, in + at, out + at, enc);
+                } else if (std::strcmp(mode, "CBC") == 0) {
+                    lib.cbc(s, in, out, k, st.iv, enc);
+                } else {
+                    lib.cfb(s, in, out, k, st.iv, &st.cfb_position, enc);
+                }
+            });
+            auto check = [&]<class Q>(const char* lanes) {
+                for (bool in_place : {false, true}) {
+                    const Outcome got = run_pieces(msg, pieces, start, in_place,
+                                                   [&](const uint8_t* in, uint8_t* out, size_t k, ChainingState& st) {
+                                                       ours<Q, M>(s, in, out, k, st, enc);
+                                                   });
+                    expect(same(got, want, !whole),
+                           std::string(name) + " " + mode + (enc ? " encrypt" : " decrypt") + " lanes " + lanes +
+                               (in_place ? " in place" : "") + " n=" + std::to_string(n) + " pieces=" +
+                               std::to_string(pieces.size()) + " seed=" + std::to_string(seed));
+                }
+            };
+            check.template operator()<P>("own");
+            check.template operator()<Laned<P, 3>>("3");
+            check.template operator()<Laned<P, 4>>("4");
+        }
+    }
+}
+
+template <BlockPolicy P, class Schedule>
+void compare_all(const char* name, const Schedule& s, const Library<Schedule>& lib, uint64_t seed) {
+    compare_mode<P, modes::Ecb>(name, "ECB", s, lib, seed);
+    compare_mode<P, modes::Cbc>(name, "CBC", s, lib, seed);
+    compare_mode<P, modes::Cfb64>(name, "CFB", s, lib, seed);
+}
+
+int dir(bool enc) { return enc ? 1 : 0; }
+auto* cblock(uint8_t* p) { return reinterpret_cast<DES_cblock*>(p); }
+auto* const_cblock(const uint8_t* p) { return reinterpret_cast<const_DES_cblock*>(const_cast<uint8_t*>(p)); }
+auto* des_key(const DES_key_schedule& k) { return const_cast<DES_key_schedule*>(&k); }
+
+void library_ciphers(uint64_t seed) {
+    const Bytes key = random_bytes(1 + below(72));
+
+    RC2_KEY rc2;
+    RC2_set_key(&rc2, static_cast<int>(key.size()), key.data(), 1024);
+    compare_all<Rc2Policy>("RC2", rc2, Library<RC2_KEY>{
+        [](const RC2_KEY& k, const uint8_t* in, uint8_t* out, bool e) { RC2_ecb_encrypt(in, out, const_cast<RC2_KEY*>(&k), dir(e)); },
+        [](const RC2_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            RC2_cbc_encrypt(in, out, static_cast<long>(n), const_cast<RC2_KEY*>(&k), iv, dir(e)); },
+        [](const RC2_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            RC2_cfb64_encrypt(in, out, static_cast<long>(n), const_cast<RC2_KEY*>(&k), iv, pos, dir(e)); }}, seed);
+
+    BF_KEY bf;
+    BF_set_key(&bf, static_cast<int>(key.size()), key.data());
+    compare_all<BlowfishPolicy>("Blowfish", bf, Library<BF_KEY>{
+        [](const BF_KEY& k, const uint8_t* in, uint8_t* out, bool e) { BF_ecb_encrypt(in, out, &k, dir(e)); },
+        [](const BF_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            BF_cbc_encrypt(in, out, static_cast<long>(n), &k, iv, dir(e)); },
+        [](const BF_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            BF_cfb64_encrypt(in, out, static_cast<long>(n), &k, iv, pos, dir(e)); }}, seed);
+
+    CAST_KEY cast;
+    CAST_set_key(&cast, static_cast<int>(key.size() < 16 ? key.size() : 16), key.data());
+    compare_all<CastPolicy>("CAST", cast, Library<CAST_KEY>{
+        [](const CAST_KEY& k, const uint8_t* in, uint8_t* out, bool e) { CAST_ecb_encrypt(in, out, &k, dir(e)); },
+        [](const CAST_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            CAST_cbc_encrypt(in, out, static_cast<long>(n), &k, iv, dir(e)); },
+        [](const CAST_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            CAST_cfb64_encrypt(in, out, static_cast<long>(n), &k, iv, pos, dir(e)); }}, seed);
+
+    const Bytes dkey = random_bytes(16);
+    DES_key_schedule des;
+    DES_set_key_unchecked(const_cblock(dkey.data()), &des);
+    compare_all<DesPolicy>("DES", des, Library<DES_key_schedule>{
+        [](const DES_key_schedule& k, const uint8_t* in, uint8_t* out, bool e) {
+            DES_ecb_encrypt(const_cblock(in), cblock(out), des_key(k), dir(e)); },
+        [](const DES_key_schedule& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            DES_ncbc_encrypt(in, out, static_cast<long>(n), des_key(k), cblock(iv), dir(e)); },
+        [](const DES_key_schedule& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            DES_cfb64_encrypt(in, out, static_cast<long>(n), des_key(k), cblock(iv), pos, dir(e)); }}, seed);
+
+    Des3Policy::Schedule des3;
+    DES_set_key_unchecked(const_cblock(dkey.data()), &des3.k1);
+    DES_set_key_unchecked(const_cblock(dkey.data() + 8), &des3.k2);
+    using S3 = Des3Policy::Schedule;
+    compare_all<Des3Policy>("DES3", des3, Library<S3>{
+        [](const S3& k, const uint8_t* in, uint8_t* out, bool e) {
+            DES_ecb3_encrypt(const_cblock(in), cblock(out), des_key(k.k1), des_key(k.k2), des_key(k.k1), dir(e)); },
+        [](const S3& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            DES_ede3_cbc_encrypt(in, out, static_cast<long>(n), des_key(k.k1), des_key(k.k2), des_key(k.k1),
+                                 cblock(iv), dir(e)); },
+        [](const S3& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            DES_ede3_cfb64_encrypt(in, out, static_cast<long>(n), des_key(k.k1), des_key(k.k2), des_key(k.k1),
+                                   cblock(iv), pos, dir(e)); }}, seed);
+}
+
+// Without a reference: one piece and many give the same bytes and state,
+// in place as out of it, and decryption undoes encryption.
+template <BlockPolicy P, class M>
+void self_consistent(const char* name, const char* mode, const typename P::Schedule& s, uint64_t seed) {
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool whole = M::kWholeBlocks;
+        size_t n = below(300);
+        if (whole) n -= n % 8;
+        const Bytes msg = random_bytes(n);
+        ChainingState start;
+        std::memcpy(start.iv, random_bytes(8).data(), 8);
+        start.cfb_position = whole ? 0 : static_cast<int>(below(8));
+        const auto pieces = random_split(n, whole);
+        auto call = [&](bool enc) {
+            return [&s, enc](const uint8_t* in, uint8_t* out, size_t k, ChainingState& st) { ours<P, M>(s, in, out, k, st, enc); };
+        };
+        const std::string what = std::string(name) + " " + mode + " n=" + std::to_string(n) + " seed=" + std::to_string(seed);
+        const Outcome whole_msg = run_pieces(msg, {n}, start, false, call(true));
+        expect(same(run_pieces(msg, pieces, start, false, call(true)), whole_msg, true), what + " split encrypt");
+        expect(same(run_pieces(msg, pieces, start, true, call(true)), whole_msg, true), what + " in-place encrypt");
+        const Outcome back = run_pieces(whole_msg.out, pieces, start, false, call(false));
+        expect(back.out == msg, what + " round trip");
+        expect(same(run_pieces(whole_msg.out, pieces, start, true, call(false)), back, true), what + " in-place decrypt");
+    }
+}
+
+template <BlockPolicy P>
+void self_consistent_all(const char* name, const typename P::Schedule& s, uint64_t seed) {
+    self_consistent<P, modes::Ecb>(name, "ECB", s, seed);
+    self_consistent<P, modes::Cbc>(name, "CBC", s, seed);
+    self_consistent<P, modes::Cfb64>(name, "CFB", s, seed);
+}
+
+void own_ciphers(uint64_t seed) {
+    IdeaPolicy::Schedule idea;
+    idea::set_encrypt_key(random_bytes(16).data(), idea.encrypt);
+    idea::set_decrypt_key(idea.encrypt, idea.decrypt);
+    self_consistent_all<IdeaPolicy>("IDEA", idea, seed);
+    // The lane code against the one-block code, through the modes' grouped paths.
+    for (int trial = 0; trial < 20; ++trial) {
+        const size_t blocks = below(40);
+        const Bytes msg = random_bytes(8 * blocks);
+        Bytes a(msg.size()), b(msg.size());
+        IdeaPolicy::encrypt_blocks(idea, msg.data(), a.data(), blocks);
+        for (size_t i = 0; i < blocks; ++i) IdeaPolicy::encrypt_block(idea, msg.data() + 8 * i, b.data() + 8 * i);
+        expect(a == b, "IDEA lanes against one block, seed=" + std::to_string(seed));
+    }
+
+    for (int rounds : {8, 12, 16}) {
+        rc5::Schedule rc5;
+        const Bytes key = random_bytes(below(256));
+        rc5::set_key(rc5, key.data(), key.size(), rounds);
+        const std::string name = "RC5-" + std::to_string(rounds);
+        Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() { self_consistent_all<P>(name.c_str(), rc5, seed); });
+        for (int trial = 0; trial < 20; ++trial) {
+            const size_t blocks = below(40);
+            const Bytes msg = random_bytes(8 * blocks);
+            Bytes a(msg.size()), b(msg.size());
+            Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() {
+                P::decrypt_blocks(rc5, msg.data(), a.data(), blocks);
+                for (size_t i = 0; i < blocks; ++i) P::decrypt_block(rc5, msg.data() + 8 * i, b.data() + 8 * i);
+            });
+            expect(a == b, name + " lanes against one block, seed=" + std::to_string(seed));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const uint64_t first = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::random_device{}();
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 8;
+    for (int r = 0; r < rounds; ++r) {
+        const uint64_t seed = first + static_cast<uint64_t>(r);
+        rng.seed(seed);
+        library_ciphers(seed);
+        own_ciphers(seed);
+    }
+    if (failures) {
+        std::printf("%d failures\n", failures);
+        return 1;
+    }
+    std::printf("mode checks passed (seeds %llu..%llu)\n", static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(first + rounds - 1));
+    return 0;
+}
