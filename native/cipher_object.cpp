@@ -200,19 +200,19 @@ private:
     }
 
     static PyObject* encrypt(PyObject* self, PyObject* data) {
-        Core* core = open_core(self);
-        if (!core) return nullptr;
         ByteArg bytes;
+        // The data first: exporting its buffer may run Python code that closes this object.
         if (!read_bytes(data, bytes, "encrypt", "data")) return nullptr;
-        return core->encrypt(bytes);
+        Core* core = open_core(self);
+        return core ? core->encrypt(bytes) : nullptr;
     }
 
     static PyObject* decrypt(PyObject* self, PyObject* data) {
-        Core* core = open_core(self);
-        if (!core) return nullptr;
         ByteArg bytes;
+        // The data first: exporting its buffer may run Python code that closes this object.
         if (!read_bytes(data, bytes, "decrypt", "data")) return nullptr;
-        return core->decrypt(bytes);
+        Core* core = open_core(self);
+        return core ? core->decrypt(bytes) : nullptr;
     }
 
     static PyObject* close(PyObject* self, PyObject*) {

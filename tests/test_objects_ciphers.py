@@ -1,6 +1,7 @@
 """ocelot_crypto's cipher modules: PEP 272's conventions over the same ciphers as the flat module."""
 import os
 import pickle
+import sys
 
 import pytest
 from hypothesis import given, settings
@@ -182,4 +183,30 @@ def test_forgotten_objects_are_freed(isolated, monkeypatch):
         grown = rss() - start
         assert grown < 50 << 20, grown
         print(grown)
+    """)
+
+
+@pytest.mark.skipif(sys.version_info < (3, 12), reason="Python classes export buffers through __buffer__ from 3.12")
+def test_close_from_inside_a_buffer_export(isolated):
+    # The object is closed while its data argument is being read: the call must see it closed.
+    isolated("""
+        from ocelot_crypto import Blowfish
+
+        c = Blowfish.new(b"k" * 16, 2, bytes(8))
+
+        class Closing:
+            def __buffer__(self, flags):
+                c.close()
+                return memoryview(bytes(8))
+
+            def __release_buffer__(self, view):
+                pass
+
+        for operation in (c.encrypt, c.decrypt):
+            try:
+                operation(Closing())
+            except ValueError as e:
+                assert "closed" in str(e)
+            else:
+                raise AssertionError("a closed object encrypted")
     """)
