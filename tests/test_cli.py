@@ -307,3 +307,17 @@ def test_plain_progress_line_without_tqdm(monkeypatch):
     bar.close()
     assert "file:  50%" in screen.getvalue() and "file: 100% of 16.0 MiB" in screen.getvalue()
     assert isinstance(_progress.progress(_progress.PROGRESS_MIN_BYTES - 1, "file", screen), _progress._Silent)
+
+
+def test_dgst_goes_on_past_a_missing_file(tmp_path):
+    (tmp_path / "there").write_bytes(b"abc")
+    proc = cli("dgst", "-md5", "missing", "there", cwd=tmp_path)
+    assert proc.returncode == 1 and "missing: No such file" in proc.stderr.decode()
+    assert proc.stdout == b"MD5(there)= 900150983cd24fb0d6963f7d28e17f72\n"
+
+
+def test_a_closed_pipe_ends_quietly(tmp_path):
+    (tmp_path / "big").write_bytes(bytes(5 << 20))
+    proc = subprocess.run(f"{sys.executable} -m ocelot_crypto enc -e -rc4 -K {KEY16} -in big | head -c 10 > /dev/null",
+                          shell=True, capture_output=True, timeout=120, cwd=tmp_path)
+    assert proc.stderr == b""

@@ -143,6 +143,13 @@ def test_hashlib_file_digest(name, tmp_path):
         ocelot_crypto.new(name, data).hexdigest()
 
 
+@pytest.mark.parametrize("name", ["md5", "sha1"])
+def test_serves_hmac_as_a_digest_constructor(name):
+    import hmac
+    assert hmac.new(b"key", b"message", getattr(ocelot_crypto, name)).hexdigest() == \
+        hmac.new(b"key", b"message", name).hexdigest()
+
+
 @pytest.mark.parametrize("name", ["md5", "sha1", "ripemd160"])
 def test_agrees_with_hashlib(name):
     try:

@@ -1,9 +1,10 @@
 """python -m ocelot_crypto dgst|enc ...: digests and `openssl enc` files from the command line."""
 
+import os
 import sys
 
 from ocelot_crypto import _dgst, _enc
-from ocelot_crypto._files import CommandError
+from ocelot_crypto._files import CommandError, report
 
 COMMANDS = {"dgst": _dgst, "enc": _enc}
 USAGE = "usage: python -m ocelot_crypto dgst|enc [options]   (python -m ocelot_crypto COMMAND -help for more)"
@@ -21,10 +22,13 @@ def main(argv=None):
     try:
         return command.run(args[1:], sys.stdout)
     except CommandError as e:
-        print(f"ocelot_crypto: {e}", file=sys.stderr)
+        report(e)
         return 1
     except KeyboardInterrupt:
         return 130
+    except BrokenPipeError:   # the reader went away (| head): stop quietly, as openssl does
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 1
 
 
 if __name__ == "__main__":

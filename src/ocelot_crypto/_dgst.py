@@ -8,7 +8,7 @@ parts: the first part with --save-state, the next with --resume.
 """
 
 import ocelot_crypto
-from ocelot_crypto._files import CommandError, Output, chunks, open_input
+from ocelot_crypto._files import CommandError, Output, chunks, open_input, report
 
 # The option, and the label openssl dgst prints (MD2, which OpenSSL 3 no longer has, in the same style).
 DIGESTS = {"-md2": ("md2", "MD2"), "-md5": ("md5", "MD5"), "-sha1": ("sha1", "SHA1"), "-ripemd160": ("ripemd160", "RIPEMD-160")}
@@ -57,23 +57,34 @@ def _start(name, resume):
         raise CommandError(f"{resume}: not a saved {name} state") from None
 
 
+def _digest(name, label, path, save, resume, out):
+    h = _start(name, resume)
+    stream = open_input(None if path == "-" else path)
+    try:
+        for piece in chunks(stream, path or "stdin"):
+            h.update(piece)
+    except OSError as e:
+        raise CommandError(f"{path}: {e.strerror}") from None
+    finally:
+        if path not in (None, "-"):
+            stream.close()
+    if save is not None:
+        saved = Output(save)
+        saved.write(h.getstate())
+        saved.commit()
+    shown = "stdin" if path in (None, "-") else path
+    out.write(f"{label}({shown})= {h.hexdigest()}\n")
+
+
 def run(args, out):
     (name, label), save, resume, files = _parse(args)
+    status = 0
+    # As openssl dgst does, an input that cannot be read is reported and the others still done.
     for path in files or [None]:
-        h = _start(name, resume)
-        stream = open_input(None if path == "-" else path)
         try:
-            for piece in chunks(stream, path or "stdin"):
-                h.update(piece)
-        except OSError as e:
-            raise CommandError(f"{path}: {e.strerror}") from None
-        finally:
-            if path is not None:
-                stream.close()
-        if save is not None:
-            saved = Output(save)
-            saved.write(h.getstate())
-            saved.commit()
-        shown = "stdin" if path in (None, "-") else path
-        out.write(f"{label}({shown})= {h.hexdigest()}\n")
-    return 0
+            _digest(name, label, path, save, resume, out)
+        except CommandError as e:
+            out.flush()
+            report(e)
+            status = 1
+    return status

@@ -14,6 +14,10 @@ class CommandError(Exception):
     """A failure the command line reports in one line, exiting with status 1."""
 
 
+def report(error):
+    print(f"ocelot_crypto: {error}", file=sys.stderr)
+
+
 def open_input(path):
     """A binary file object for path, or standard input for None."""
     if path is None:
