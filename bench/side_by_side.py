@@ -13,6 +13,10 @@ rule: its median speed at least the first's minus max(2 %, the first's spread).
   python3 bench/side_by_side.py OLD_BUILD_DIR NEW_BUILD_DIR [--repetitions N]
 
 `make bench-abi3` runs it on the usual build and one against the limited API.
+Unlike bench/compare_builds.py, which covers throughput too, every call here is
+timed as timeit's statement with its function and arguments in locals, with no
+Python function around it, so that a few nanoseconds' difference between two
+builds is not diluted by the cost of the timing itself.
 """
 
 import argparse
