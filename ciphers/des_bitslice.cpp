@@ -1,7 +1,8 @@
 #include "ciphers/des_bitslice.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "ciphers/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define OCELOT_DES_BITSLICE 1
@@ -11,18 +12,11 @@ namespace ocelot::des::bitslice {
 
 #if OCELOT_DES_BITSLICE
 
-bool available() {
-    static const bool yes = [] {
-        const char* portable = std::getenv("OCELOT_PORTABLE");
-        if (portable && std::strcmp(portable, "1") == 0) return false;
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return yes;
-}
+bool available() { return cpu::use_avx2(); }
 
 #else
 
+// Elsewhere the table form does everything; these are never reached.
 bool available() { return false; }
 void encrypt(const Schedule&, const uint8_t*, uint8_t*, size_t) {}
 void decrypt(const Schedule&, const uint8_t*, uint8_t*, size_t) {}

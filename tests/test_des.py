@@ -135,7 +135,8 @@ def test_native_checks(tmp_path):
     if not compiler:
         pytest.skip("no C++ compiler")
     program = tmp_path / "des_check"
-    sources = ["tests/native/des_check.cpp", "ciphers/des_block.cpp", "ciphers/des_bitslice.cpp"]
+    sources = ["tests/native/des_check.cpp", "ciphers/des_block.cpp", "ciphers/des_bitslice.cpp",
+               "ciphers/cpu_features.cpp"]
     subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
                     *[str(ROOT / s) for s in sources], "-lcrypto", "-o", str(program)],
                    check=True, timeout=180)
