@@ -32,11 +32,12 @@ struct BlockArguments {
     bool parse(PyObject* args, PyObject* kwargs) {
         static const char* keywords[] = {"key", "mode", "IV", nullptr};
         PyObject* key_object = nullptr;
+        PyObject* mode_object = nullptr;
         PyObject* iv_object = Py_None;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "Oi|O:new", const_cast<char**>(keywords), &key_object, &mode,
-                                         &iv_object))
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|O:new", const_cast<char**>(keywords), &key_object,
+                                         &mode_object, &iv_object))
             return false;
-        return read_key_and_iv(key_object, iv_object);
+        return read_int(mode_object, mode, "new", "mode") && read_key_and_iv(key_object, iv_object);
     }
 
     bool read_key_and_iv(PyObject* key_object, PyObject* iv_object) {
@@ -59,10 +60,14 @@ struct Rc5Arguments : BlockArguments {
     bool parse(PyObject* args, PyObject* kwargs) {
         static const char* keywords[] = {"key", "mode", "IV", "rounds", nullptr};
         PyObject* key_object = nullptr;
+        PyObject* mode_object = nullptr;
         PyObject* iv_object = Py_None;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "Oi|Oi:new", const_cast<char**>(keywords), &key_object,
-                                         &mode, &iv_object, &rounds))
+        PyObject* rounds_object = nullptr;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO|OO:new", const_cast<char**>(keywords), &key_object,
+                                         &mode_object, &iv_object, &rounds_object))
             return false;
+        if (!read_int(mode_object, mode, "new", "mode")) return false;
+        if (rounds_object && !read_int(rounds_object, rounds, "new", "rounds")) return false;
         if (rounds != 8 && rounds != 12 && rounds != 16) {
             PyErr_SetString(PyExc_ValueError, "rounds must be 8, 12 or 16");
             return false;

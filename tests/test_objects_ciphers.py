@@ -139,7 +139,11 @@ def test_only_bytes_like_inputs(call, argument, bad):
     (lambda: RC5.new(bytes(256), 1), ValueError, "at most 255 bytes"),
     (lambda: RC5.new(bytes(16), 1, rounds=10), ValueError, "rounds must be 8, 12 or 16"),
     (lambda: DES.new(bytes(8), 1).encrypt(bytes(7)), ValueError, "multiple of blocksize"),
-    (lambda: Blowfish.new(b"k", "1"), TypeError, "integer"),
+    (lambda: Blowfish.new(b"k", "1"), TypeError, "argument 'mode' must be int, not str"),
+    (lambda: Blowfish.new(b"k", 1.0), TypeError, "argument 'mode' must be int, not float"),
+    (lambda: Blowfish.new(b"k", None), TypeError, "argument 'mode' must be int, not NoneType"),
+    (lambda: Blowfish.new(b"k", 1 << 40), OverflowError, "'mode' is out of range"),
+    (lambda: RC5.new(b"k", 1, rounds="12"), TypeError, "argument 'rounds' must be int, not str"),
 ])
 def test_refusals(make, error, message):
     with pytest.raises(error, match=message):
