@@ -67,6 +67,13 @@ def cases(m):
     runners["BlockCipher_reinit"] = timeit_of("f(h, iv)", f=m.BlockCipher_reinit, h=bf, iv=IV)
     runners["new + delete Blowfish"] = timeit_of("d(n(k, 2, iv))", n=m.new_BlowfishCipher, d=m.delete_StreamCipher,
                                                  k=b"k" * 16, iv=IV)
+    for cls, args in [("StreamCipher", (b"k", 1)), ("BlockCipher", (b"k", 2, IV)), ("RC2Cipher", (b"k" * 16, 2, IV)),
+                      ("RC4Cipher", (b"k" * 16, 1)), ("RC5Cipher", (b"k" * 16, 2, IV, 12)),
+                      ("IDEACipher", (b"k" * 16, 2, IV)), ("DESCipher", (b"k" * 8, 2, IV)),
+                      ("DES3Cipher", (b"k" * 16, 2, IV)), ("CASTCipher", (b"k" * 16, 2, IV))]:
+        runners[f"new + delete {cls}"] = timeit_of("d(n(*a))", n=getattr(m, f"new_{cls}"), d=m.delete_StreamCipher, a=args)
+    for cls in ("Hash", "MD2Hash", "MD5Hash", "SHAHash", "RIPEMDHash"):
+        runners[f"new + delete {cls}"] = timeit_of("d(n(b''))", n=getattr(m, f"new_{cls}"), d=m.delete_Hash)
 
     for cls in ("MD5Hash", "SHAHash"):
         h = getattr(m, f"new_{cls}")(b"")
@@ -78,6 +85,11 @@ def cases(m):
         runners[f"{cls}_setstate"] = timeit_of("f(h, s)", f=getattr(m, f"{cls}_setstate"), h=h, s=state)
     md5 = m.new_MD5Hash(b"")
     runners["MD5Hash_update str data"] = timeit_of("f(h, d)", f=m.MD5Hash_update, h=md5, d="abc")
+    runners["MD5Hash_update bytearray data"] = timeit_of("f(h, d)", f=m.MD5Hash_update, h=md5, d=bytearray(3))
+    runners["MD5Hash_update memoryview data"] = timeit_of("f(h, d)", f=m.MD5Hash_update, h=md5, d=memoryview(bytes(3)))
+    runners["MD5Hash_update, handle made each call"] = timeit_of("f(t + b'p', d)", f=m.MD5Hash_update, t=md5[:-1], d=b"")
+    runners["Hash_digest, MD5 handle and _class_ form"] = timeit_of(
+        "f(a); f(b)", f=m.Hash_digest, a=md5, b=md5.replace(b"_MD5Hash_p", b"_class_MD5Hash_p"))
     runners["MD5Hash_hexdigest"] = timeit_of("f(h)", f=m.MD5Hash_hexdigest, h=md5)
     runners["str2hex 16 B"] = timeit_of("f(d)", f=m.str2hex, d=bytes(16))
     runners["hex2str 32 digits, str"] = timeit_of("f(d)", f=m.hex2str, d="00" * 16)

@@ -8,6 +8,7 @@ int ByteArg::take_byte_string(PyObject* object) {
         return 1;
     }
     if (!PyObject_CheckBuffer(object)) return 0;
+    may_have_run_python_ = !(PyByteArray_CheckExact(object) || PyMemoryView_Check(object));
     // A failed export is the caller's error to see, not a reason to fall back to str().
     if (PyObject_GetBuffer(object, &view_, PyBUF_SIMPLE) < 0) return -1;
     has_view_ = true;
@@ -25,7 +26,7 @@ bool ByteArg::convert_other(PyObject* object) {
     } else {
         // The type's own str slot, so that a non-string result gets this
         // module's message rather than the interpreter's wording.
-        ran_python_code_ = true;
+        may_have_run_python_ = true;
         if (Py_EnterRecursiveCall(" while converting an argument to a string")) return false;
         reprfunc slot = ocelot_tp_str(object);
         text = PyRef::steal(slot ? slot(object) : PyObject_Repr(object));

@@ -46,8 +46,11 @@ public:
     size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
 
-    // True when conversion ran a __str__, which may have run arbitrary Python code.
-    bool ran_python_code() const noexcept { return ran_python_code_; }
+    // False only when the conversion ran no Python code: a bytes object (its
+    // storage is read directly, even in a subclass), an exact str, an exact
+    // bytearray or a memoryview. Anything else may have run a __str__ or,
+    // since 3.12, a __buffer__ written in Python, and with it any code at all.
+    bool may_have_run_python() const noexcept { return may_have_run_python_; }
 
     // A new reference to an immutable bytes object with these bytes: the
     // object itself where it is one, else a copy. nullptr with MemoryError.
@@ -58,7 +61,7 @@ private:
     Py_buffer view_;            // valid only while has_view_; left uninitialised, as zeroing it
                                 // would cost more than the rest of a small call
     bool has_view_ = false;
-    bool ran_python_code_ = false;
+    bool may_have_run_python_ = false;
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
 

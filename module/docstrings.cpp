@@ -249,7 +249,7 @@ constexpr Docstring kDocstrings[] = {
     {"hex2str",
      SIGNATURE("hex2str", "hexdata, /")
      "Return the bytes that the hex digits spell; upper and lower case are both read.\n"
-     "Raises TypeError for an argument that is neither bytes-like nor ASCII str, or of odd length; "
+     "Raises TypeError for an argument that is neither bytes-like nor str, or of odd length; "
      "ValueError for a character that is not a hex digit."},
     {"str2hex",
      SIGNATURE("str2hex", "data, /")

@@ -43,10 +43,18 @@ PyObject* str2hex(PyObject* object) {
 
 PyObject* hex2str(PyObject* object) {
     ByteArg in;
-    if (PyUnicode_Check(object) && PyUnicode_IS_ASCII(object)) {
+    if (PyUnicode_Check(object)) {
+        // A str is a string whatever its characters; one outside ASCII is
+        // simply not a hex digit. Its length is counted in characters.
+        if (!PyUnicode_IS_ASCII(object)) {
+            bool odd = PyUnicode_GET_LENGTH(object) % 2;
+            PyErr_SetString(odd ? PyExc_TypeError : PyExc_ValueError,
+                            odd ? "need 2-digit hex string argument" : "argument contains non-hex characters");
+            return nullptr;
+        }
         in.take_ascii(object);
     } else {
-        int taken = PyUnicode_Check(object) ? 0 : in.take_byte_string(object);
+        int taken = in.take_byte_string(object);
         if (taken < 0) return nullptr;
         if (taken == 0) {
             PyErr_SetString(PyExc_TypeError, "hex2str() needs string argument");

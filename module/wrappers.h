@@ -261,8 +261,8 @@ PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address)) return nullptr;
     ByteArg data;
     if (!data.convert(args[1])) return nullptr;
-    // A __str__ may have deleted the object the handle named.
-    if (data.ran_python_code() && !is_live(address, W.cls)) return handle_error(W);
+    // A __str__ or a Python-level __buffer__ may have deleted the object the handle named.
+    if (data.may_have_run_python() && !is_live(address, W.cls)) return handle_error(W);
     return guarded([&] { return std::invoke(Op, object_at<T>(address), data); });
 }
 

@@ -279,3 +279,75 @@ def test_object_deleted_by_a_str_conversion_is_refused(isolated):
         with pytest.raises(TypeError):
             Ocelot.RC2Cipher_encrypt(c, CipherDeleter())
     """)
+
+
+# The class tree, for the tests that relabel and delete: each class's parent.
+PARENT = {"StreamCipher": None, "BlockCipher": "StreamCipher", "RC4Cipher": "StreamCipher",
+          **{c: "BlockCipher" for c in BLOCK if c != "BlockCipher"},
+          "Hash": None, **{c: "Hash" for c in HASHES if c != "Hash"}}
+FAMILY_CODE = f"""
+import re, pytest
+PARENT = {PARENT!r}
+IV = b"\\0" * 8
+MAKE = {{
+    "StreamCipher": lambda: Ocelot.new_StreamCipher(b"k", 1),
+    "RC4Cipher": lambda: Ocelot.new_RC4Cipher(b"k", 1),
+    "RC5Cipher": lambda: Ocelot.new_RC5Cipher(b"k", 2, IV, 12),
+    "IDEACipher": lambda: Ocelot.new_IDEACipher(bytes(range(16)), 2, IV),
+    "DESCipher": lambda: Ocelot.new_DESCipher(bytes(range(8)), 2, IV),
+    "DES3Cipher": lambda: Ocelot.new_DES3Cipher(bytes(range(16)), 2, IV),
+    "CASTCipher": lambda: Ocelot.new_CASTCipher(bytes(range(16)), 2, IV),
+}}
+def make(cls):
+    if cls in MAKE: return MAKE[cls]()
+    if cls.endswith("Hash"): return getattr(Ocelot, "new_" + cls)(b"abc")
+    return getattr(Ocelot, "new_" + cls)(b"k", 2, IV)
+def delete(handle):
+    (Ocelot.delete_Hash if handle.endswith(b"Hash_p") else Ocelot.delete_StreamCipher)(handle)
+def lineage(cls):
+    while cls:
+        yield cls
+        cls = PARENT[cls]
+def relabel(handle, cls):
+    return re.match(rb"_[0-9a-f]+_", handle).group(0) + cls.encode() + b"_p"
+# the class each function's handle must name: aliases answer as the entry they stand for
+def expected(name):
+    cls, _, op = name.rpartition("_")
+    if name.startswith("delete_"): return op
+    return {{"getmode": "StreamCipher", "reinit": "BlockCipher", "hexdigest": "Hash"}}.get(
+        op, "StreamCipher" if cls == "BlockCipher" else cls)
+HANDLE_FUNCTIONS = sorted(n for n in dir(Ocelot) if callable(getattr(Ocelot, n))
+                          and not n.startswith("new_") and n not in ("str2hex", "hex2str"))
+"""
+
+
+@pytest.mark.skipif(sys.version_info < (3, 12), reason="a Python class can export a buffer only from 3.12")
+def test_object_deleted_by_a_buffer_export_is_refused(isolated):
+    # Every data function with every class it takes; the export deletes the
+    # object, so the call must be refused as if the handle were stale.
+    isolated(FAMILY_CODE + """
+        class Deleter:
+            def __init__(self, handle):
+                self.handle, self.ran = handle, False
+            def __buffer__(self, flags):
+                delete(self.handle)
+                self.ran = True
+                return memoryview(IV)
+            def __release_buffer__(self, view):
+                pass
+        calls = 0
+        for name in HANDLE_FUNCTIONS:
+            if name.rpartition("_")[2] not in ("update", "setstate", "encrypt", "decrypt", "reinit"):
+                continue
+            for cls in PARENT:
+                if expected(name) not in lineage(cls):
+                    continue
+                h = make(cls)
+                deleter = Deleter(h)
+                with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                    getattr(Ocelot, name)(h, deleter)
+                assert deleter.ran, (name, cls)
+                calls += 1
+        assert calls == 138, calls   # 18 hash, 56 encrypt or decrypt, 64 reinit calls
+    """.replace("\n        ", "\n"))
+

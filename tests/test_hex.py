@@ -34,8 +34,8 @@ def test_str2hex_needs_a_byte_string(arg):
         str2hex(arg)
 
 
-@pytest.mark.parametrize("arg", [255, None, [1, 2], "caf\u00e9"])
-def test_hex2str_needs_a_byte_string_or_ascii_text(arg):
+@pytest.mark.parametrize("arg", [255, None, [1, 2], 1.5])
+def test_hex2str_needs_a_byte_string_or_text(arg):
     with pytest.raises(TypeError, match=r"^hex2str\(\) needs string argument$"):
         hex2str(arg)
 
@@ -50,13 +50,15 @@ def test_str_is_never_asked_for():
             fn(Loud())
 
 
-@pytest.mark.parametrize("text", [b"abc", b"0", b"zzz", "123"])
+@pytest.mark.parametrize("text", [b"abc", b"0", b"zzz", "123", "\u00e9", "0\u00e9\U0001f600"])
 def test_odd_length_is_refused_before_digits_are_read(text):
     with pytest.raises(TypeError, match="^need 2-digit hex string argument$"):
         hex2str(text)
 
 
-@pytest.mark.parametrize("text", [b"0g", b"0 ", b"\x00\x00", b"0x12", b"-1", b"ab\xc1\xc2", "g0"])
+# A str outside ASCII is still a string: its characters are simply no hex digits.
+@pytest.mark.parametrize("text", [b"0g", b"0 ", b"\x00\x00", b"0x12", b"-1", b"ab\xc1\xc2", "g0",
+                                  "0\u00e9", "\u00e90", "caf\u00e9", "0\U0001f600"])
 def test_non_hex_characters(text):
     with pytest.raises(ValueError, match="^argument contains non-hex characters$"):
         hex2str(text)

@@ -109,10 +109,23 @@ def test_argument_counts_name_the_wrapper(call, message):
         call()
 
 
-@pytest.mark.parametrize("mode, error", [(1.0, TypeError), ("1", TypeError), (2**40, OverflowError)])
-def test_integer_arguments_are_ints(mode, error):
-    with pytest.raises(error):
-        Ocelot.new_RC2Cipher(b"k", mode, IV)
+# Between the C int and C long limits the interpreter names the int range;
+# beyond a C long it says only that the value does not fit a long, either sign.
+@pytest.mark.parametrize("value, error, message", [
+    (1.0, TypeError, "'float' object cannot be interpreted as an integer"),
+    ("1", TypeError, "'str' object cannot be interpreted as an integer"),
+    (2**31, OverflowError, "signed integer is greater than maximum"),
+    (-2**31 - 1, OverflowError, "signed integer is less than minimum"),
+    (2**40, OverflowError, "signed integer is greater than maximum"),
+    (2**63, OverflowError, "Python int too large to convert to C long"),
+    (-2**63 - 1, OverflowError, "Python int too large to convert to C long"),
+    (2**200, OverflowError, "Python int too large to convert to C long"),
+])
+@pytest.mark.parametrize("call", [lambda v: Ocelot.new_RC2Cipher(b"k", v, IV),
+                                  lambda v: Ocelot.new_RC5Cipher(b"k", 2, IV, v)], ids=["mode", "rounds"])
+def test_integer_arguments_are_ints(call, value, error, message):
+    with pytest.raises(error, match=f"^{re.escape(message)}$"):
+        call(value)
 
 
 @pytest.mark.parametrize("entry, wrapper, cls, args", [
