@@ -27,6 +27,7 @@
 
 #include "ciphers/blowfish_core.h"
 #include "ciphers/cast128_core.h"
+#include "ciphers/cpu_features.h"
 #include "ciphers/rc2_core.h"
 
 using namespace ocelot;
@@ -249,6 +250,6 @@ int main(int argc, char** argv) {
         std::printf("%d of %d checks failed\n", failures, checks);
         return 1;
     }
-    std::printf("feistel checks passed: %d\n", checks);
+    std::printf("feistel checks passed: %d (RC2 bulk %s)\n", checks, cpu::use_avx2() ? "avx2" : "portable");
     return 0;
 }

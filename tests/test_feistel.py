@@ -1,0 +1,157 @@
+"""Blowfish, CAST-128 and RC2 against libcrypto's in every mode.
+
+The module runs its own code for these three: several blocks side by side in
+ECB, CBC decryption and CFB decryption (RC2's vectorised, 32 blocks at a time
+where the processor has AVX2), one block at a time in CBC and CFB
+encryption. Keys are drawn at every length the module accepts, past the
+lengths each cipher uses; messages short (lane remainders) and past several
+groups, cut into pieces at any byte (so CFB resumes at every position), and
+run both ways; libcrypto, carrying its IV and CFB position across the same
+pieces, says what each piece must give. The same check runs again in a child
+interpreter with OCELOT_PORTABLE=1, and the C++ check of the cores (published
+answers, libcrypto on random keys) in both forms.
+"""
+import ctypes
+import ctypes.util
+import functools
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import Ocelot
+from conftest import delete_after_test
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+ECB, CBC, CFB = Ocelot.ECB, Ocelot.CBC, Ocelot.CFB
+
+# Module class, libcrypto prefix, key lengths to draw (the module's least to
+# past the most the cipher uses: 72, 16 and 128 bytes).
+CIPHERS = {
+    "Blowfish": ("BlowfishCipher", "BF", 1, 80),
+    "CAST": ("CASTCipher", "CAST", 11, 20),
+    "RC2": ("RC2Cipher", "RC2", 1, 140),
+}
+
+
+@functools.lru_cache(maxsize=None)
+def libcrypto():
+    name = ctypes.util.find_library("crypto")
+    lib = ctypes.CDLL(name) if name else None
+    if lib is None or not all(hasattr(lib, f"{p}_cfb64_encrypt") for _, p, _, _ in CIPHERS.values()):
+        return None
+    p, n, i, v = ctypes.c_char_p, ctypes.c_long, ctypes.c_int, ctypes.c_void_p
+    lib.BF_set_key.argtypes = [v, i, p]
+    lib.CAST_set_key.argtypes = [v, i, p]
+    lib.RC2_set_key.argtypes = [v, i, p, i]
+    for prefix in ("BF", "CAST", "RC2"):
+        getattr(lib, prefix + "_ecb_encrypt").argtypes = [p, v, v, i]
+        getattr(lib, prefix + "_cbc_encrypt").argtypes = [p, v, n, v, v, i]
+        getattr(lib, prefix + "_cfb64_encrypt").argtypes = [p, v, n, v, v, v, i]
+    return lib
+
+
+class Reference:
+    """libcrypto's cipher in one mode, its chaining state carried across calls."""
+
+    def __init__(self, cipher, key, mode, iv):
+        self.lib = lib = libcrypto()
+        if lib is None:
+            pytest.skip("libcrypto's Blowfish, CAST and RC2 functions are not available")
+        self.prefix, self.mode = CIPHERS[cipher][1], mode
+        self.key = ctypes.create_string_buffer(8192)   # larger than any of the three key structs
+        if cipher == "RC2":
+            lib.RC2_set_key(self.key, len(key), key, 1024)
+        else:
+            getattr(lib, self.prefix + "_set_key")(self.key, len(key), key)
+        self.iv = ctypes.create_string_buffer(iv, 8)
+        self.num = ctypes.c_int(0)
+
+    def run(self, data, enc):
+        lib, out = self.lib, ctypes.create_string_buffer(max(len(data), 1))
+        if self.mode == ECB:
+            ecb = getattr(lib, self.prefix + "_ecb_encrypt")
+            for at in range(0, len(data), 8):
+                ecb(data[at:at + 8], ctypes.byref(out, at), self.key, enc)
+        elif self.mode == CBC:
+            getattr(lib, self.prefix + "_cbc_encrypt")(data, out, len(data), self.key, self.iv, enc)
+        else:
+            getattr(lib, self.prefix + "_cfb64_encrypt")(data, out, len(data), self.key, self.iv,
+                                                          ctypes.byref(self.num), enc)
+        return out.raw[:len(data)]
+
+
+def module_object(cipher, key, mode, iv):
+    cls = CIPHERS[cipher][0]
+    handle = delete_after_test(getattr(Ocelot, "new_" + cls)(key, mode, iv))
+    return (lambda d: getattr(Ocelot, cls + "_encrypt")(handle, d),
+            lambda d: getattr(Ocelot, cls + "_decrypt")(handle, d))
+
+
+def message_blocks():
+    # Within a few lanes, or past several groups of the widest (32) with any remainder.
+    return st.one_of(st.integers(0, 20), st.integers(60, 300))
+
+
+@pytest.mark.parametrize("mode", [ECB, CBC, CFB], ids=["ECB", "CBC", "CFB"])
+@pytest.mark.parametrize("cipher", list(CIPHERS))
+@settings(max_examples=25, deadline=None)
+@given(data=st.data())
+def test_every_mode_matches_libcrypto(cipher, mode, data):
+    _, _, shortest, longest = CIPHERS[cipher]
+    key = data.draw(st.binary(min_size=shortest, max_size=longest), label="key")
+    iv = data.draw(st.binary(min_size=8, max_size=8), label="iv")
+    blocks = data.draw(message_blocks(), label="blocks")
+    tail = data.draw(st.integers(0, 7)) if mode == CFB else 0
+    msg = data.draw(st.binary(min_size=8 * blocks + tail, max_size=8 * blocks + tail), label="message")
+    unit = 1 if mode == CFB else 8
+    cuts = sorted(data.draw(st.lists(st.integers(0, len(msg) // unit), max_size=5), label="cuts"))
+    edges = [0] + [c * unit for c in cuts] + [len(msg)]
+    pieces = [msg[a:b] for a, b in zip(edges, edges[1:])]
+    enc = data.draw(st.sampled_from([1, 0]), label="encrypt")
+
+    encrypt, decrypt = module_object(cipher, key, mode, iv)
+    reference = Reference(cipher, key, mode, iv)
+    for piece in pieces:
+        assert (encrypt if enc else decrypt)(piece) == reference.run(piece, enc)
+
+
+def test_the_portable_path_alone_matches_libcrypto():
+    """The check above in a fresh interpreter forced onto the portable path."""
+    env = dict(os.environ, OCELOT_PORTABLE="1", PYTHONPATH=os.pathsep.join(sys.path))
+    proc = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-x",
+                           f"{__file__}::test_every_mode_matches_libcrypto"],
+                          capture_output=True, text=True, timeout=600, env=env, cwd=ROOT)
+    assert proc.returncode == 0, proc.stdout[-4000:] + proc.stderr[-4000:]
+    assert " passed" in proc.stdout
+
+
+NATIVE_SOURCES = ["tests/native/feistel_check.cpp", "ciphers/blowfish_core.cpp", "ciphers/cast128_core.cpp",
+                  "ciphers/rc2_core.cpp", "ciphers/feistel_tables.cpp", "ciphers/cpu_features.cpp"]
+
+
+def test_native_checks(tmp_path):
+    """The cores in C++: the published answers (RFC 2144's maintenance test
+    among them, and RFC 2268's other effective key lengths), and libcrypto on
+    random keys, data and block counts, in place and not, both directions;
+    once as dispatched and once with OCELOT_PORTABLE=1."""
+    compiler = shutil.which("g++") or shutil.which("c++")
+    if not compiler:
+        pytest.skip("no C++ compiler")
+    program = tmp_path / "feistel_check"
+    subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
+                    *[str(ROOT / s) for s in NATIVE_SOURCES], "-lcrypto", "-o", str(program)],
+                   check=True, timeout=180)
+    with open("/proc/cpuinfo") as f:
+        has_avx2 = " avx2" in f.read()
+    for portable, form in (("0", "avx2" if has_avx2 else "portable"), ("1", "portable")):
+        env = dict(os.environ, OCELOT_PORTABLE=portable)
+        result = subprocess.run([str(program), str(ROOT / "tests/vectors")], capture_output=True, text=True,
+                                timeout=120, env=env)
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert "feistel checks passed" in result.stdout
+        assert f"RC2 bulk {form}" in result.stdout, result.stdout
