@@ -1,5 +1,5 @@
-// Blowfish from Schneier's description: the key schedule, and the bulk
-// functions over the inline round code of blowfish.h.
+// Blowfish from Schneier's description: the key schedule (the block code is
+// inline in blowfish_core.h).
 #include "ciphers/blowfish_core.h"
 
 #include <cstring>
@@ -40,18 +40,6 @@ void set_key(Schedule& ks, const uint8_t* key, size_t length) {
     for (int i = 0; i < kRounds + 2; i += 2) next(ks.p[i], ks.p[i + 1]);
     for (auto& box : ks.s)
         for (int i = 0; i < 256; i += 2) next(box[i], box[i + 1]);
-}
-
-void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, true>(ks, i, o);
-    });
-}
-
-void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, false>(ks, i, o);
-    });
 }
 
 }  // namespace ocelot::blowfish

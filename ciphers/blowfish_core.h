@@ -91,8 +91,19 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
 // ports without running out of registers (bench/feistel_native.cpp).
 constexpr size_t kLanes = 4;
 
-// Any number of blocks; in == out allowed, other overlaps not.
-void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
-void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
+// Any number of blocks; in == out allowed, other overlaps not. Inline, so
+// that a mode that hands over kLanes blocks at a time gets the group code in
+// place, with no call per group.
+inline void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+        crypt_group<L, true>(ks, i, o);
+    });
+}
+
+inline void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+        crypt_group<L, false>(ks, i, o);
+    });
+}
 
 }  // namespace ocelot::blowfish

@@ -1,5 +1,5 @@
-// CAST-128 from RFC 2144: the key schedule of section 2.4, and the bulk
-// functions over the inline rounds of cast128.h.
+// CAST-128 from RFC 2144: the key schedule of section 2.4 (the block code is
+// inline in cast128_core.h).
 #include "ciphers/cast128_core.h"
 
 #include <utility>
@@ -87,18 +87,6 @@ void set_key(Schedule& ks, const uint8_t* key, size_t length) {
         ks.kr[i] = (k[16 + i] + kExtra[i % 3]) & 31;
     }
     ks.short_key = length <= kShortKeyBytes;
-}
-
-void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, true>(ks, i, o);
-    });
-}
-
-void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, false>(ks, i, o);
-    });
 }
 
 }  // namespace ocelot::cast128

@@ -1,5 +1,5 @@
 // RC2 from RFC 2268: the key expansion of section 2, and the bulk functions
-// over the inline rounds of rc2.h.
+// over the inline rounds of rc2_core.h, chosen at run time between the SSE2 and AVX2 forms.
 #include "ciphers/rc2_core.h"
 
 #include "ciphers/cpu_features.h"

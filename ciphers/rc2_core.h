@@ -159,7 +159,9 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
 // plain code above.
 constexpr size_t kPortableLanes = 8;
 constexpr size_t kAvx2Lanes = 32;
-constexpr size_t kLanes = kPortableLanes;
+// The group size a mode should hand over: the widest form's, which the
+// portable form does as four of its own.
+constexpr size_t kLanes = kAvx2Lanes;
 
 // Any number of blocks; in == out allowed, other overlaps not.
 void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
