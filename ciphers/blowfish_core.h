@@ -28,7 +28,9 @@ OCELOT_ALWAYS_INLINE uint32_t f(const Schedule& ks, uint32_t x) {
     return ((ks.s[0][x >> 24] + ks.s[1][(x >> 16) & 0xFF]) ^ ks.s[2][(x >> 8) & 0xFF]) + ks.s[3][x & 0xFF];
 }
 
-// L independent blocks as words, in place. P[i] is folded into the half
+// L independent blocks as words, in place: l and r the block's big-endian
+// halves; afterwards the output block is (r, l), as the last round leaves
+// them. P[i] is folded into the half
 // being changed before F's result arrives, off the chain from one round to
 // the next.
 template <size_t L>

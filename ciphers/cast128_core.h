@@ -84,11 +84,26 @@ OCELOT_ALWAYS_INLINE void decrypt_rounds(const Schedule& ks, uint32_t (&l)[L], u
 
 }  // namespace detail
 
-// L consecutive blocks from in to out. A short key stops after round 12 (and
+// L independent blocks as words, in place: l and r the block's big-endian
+// halves; afterwards the output block is (r, l), RFC 2144's step 4 swap
+// (both round counts are even). A short key stops after round 12 (and
 // starts there, decrypting): that test is a matter of the key's length, the
-// same for every block of an object, and always predicted. Both round
-// counts are even, so the output is (right, left) either way, the swap of
-// RFC 2144's step 4.
+// same for every block of an object, and always predicted.
+template <size_t L>
+OCELOT_ALWAYS_INLINE void encrypt_words(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L]) {
+    detail::encrypt_rounds<0>(ks, l, r, std::make_integer_sequence<int, 12>{});
+    if (!ks.short_key) [[likely]] detail::encrypt_rounds<12>(ks, l, r, std::make_integer_sequence<int, 4>{});
+}
+
+// The inverse: l and r the halves of a ciphertext block, the output block
+// (r, l) again.
+template <size_t L>
+OCELOT_ALWAYS_INLINE void decrypt_words(const Schedule& ks, uint32_t (&l)[L], uint32_t (&r)[L]) {
+    if (!ks.short_key) [[likely]] detail::decrypt_rounds<15>(ks, l, r, std::make_integer_sequence<int, 4>{});
+    detail::decrypt_rounds<11>(ks, l, r, std::make_integer_sequence<int, 12>{});
+}
+
+// L consecutive blocks from in to out.
 template <size_t L, bool Encrypt>
 OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     uint32_t l[L], r[L];
@@ -97,13 +112,7 @@ OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uin
         l[i] = feistel::load_be32(in + 8 * i);
         r[i] = feistel::load_be32(in + 8 * i + 4);
     }
-    if constexpr (Encrypt) {
-        detail::encrypt_rounds<0>(ks, l, r, std::make_integer_sequence<int, 12>{});
-        if (!ks.short_key) [[likely]] detail::encrypt_rounds<12>(ks, l, r, std::make_integer_sequence<int, 4>{});
-    } else {
-        if (!ks.short_key) [[likely]] detail::decrypt_rounds<15>(ks, l, r, std::make_integer_sequence<int, 4>{});
-        detail::decrypt_rounds<11>(ks, l, r, std::make_integer_sequence<int, 12>{});
-    }
+    if constexpr (Encrypt) encrypt_words(ks, l, r); else decrypt_words(ks, l, r);
     OCELOT_UNROLL_ALL
     for (size_t i = 0; i < L; ++i) {
         feistel::store_be32(out + 8 * i, r[i]);

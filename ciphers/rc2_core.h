@@ -100,34 +100,35 @@ OCELOT_ALWAYS_INLINE void rmashing_round(const Schedule& ks, uint16_t (&r)[4][L]
     rmash<0>(ks, r);
 }
 
-// Section 3.5: five mixing rounds, a mashing round, six mixing rounds, a
-// mashing round, five mixing rounds.
+}  // namespace detail
+
+// L independent blocks as words, in place: r[w][b] is word w (0..3, little-
+// endian in the block) of block b. Section 3.5: five mixing rounds, a
+// mashing round, six mixing rounds, a mashing round, five mixing rounds.
 template <size_t L>
 OCELOT_ALWAYS_INLINE void encrypt_words(const Schedule& ks, uint16_t (&r)[4][L]) {
     OCELOT_UNROLL_ALL
-    for (int j = 0; j < 20; j += 4) mixing_round(ks, r, j);
-    mashing_round(ks, r);
+    for (int j = 0; j < 20; j += 4) detail::mixing_round(ks, r, j);
+    detail::mashing_round(ks, r);
     OCELOT_UNROLL_ALL
-    for (int j = 20; j < 44; j += 4) mixing_round(ks, r, j);
-    mashing_round(ks, r);
+    for (int j = 20; j < 44; j += 4) detail::mixing_round(ks, r, j);
+    detail::mashing_round(ks, r);
     OCELOT_UNROLL_ALL
-    for (int j = 44; j < 64; j += 4) mixing_round(ks, r, j);
+    for (int j = 44; j < 64; j += 4) detail::mixing_round(ks, r, j);
 }
 
 // Section 4.5, the same steps undone in reverse order.
 template <size_t L>
 OCELOT_ALWAYS_INLINE void decrypt_words(const Schedule& ks, uint16_t (&r)[4][L]) {
     OCELOT_UNROLL_ALL
-    for (int j = 60; j >= 44; j -= 4) rmixing_round(ks, r, j);
-    rmashing_round(ks, r);
+    for (int j = 60; j >= 44; j -= 4) detail::rmixing_round(ks, r, j);
+    detail::rmashing_round(ks, r);
     OCELOT_UNROLL_ALL
-    for (int j = 40; j >= 20; j -= 4) rmixing_round(ks, r, j);
-    rmashing_round(ks, r);
+    for (int j = 40; j >= 20; j -= 4) detail::rmixing_round(ks, r, j);
+    detail::rmashing_round(ks, r);
     OCELOT_UNROLL_ALL
-    for (int j = 16; j >= 0; j -= 4) rmixing_round(ks, r, j);
+    for (int j = 16; j >= 0; j -= 4) detail::rmixing_round(ks, r, j);
 }
-
-}  // namespace detail
 
 template <size_t L, bool Encrypt>
 OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
@@ -135,7 +136,7 @@ OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uin
     OCELOT_UNROLL_ALL
     for (size_t b = 0; b < L; ++b)
         for (int w = 0; w < 4; ++w) r[w][b] = feistel::load_le16(in + 8 * b + 2 * w);
-    if constexpr (Encrypt) detail::encrypt_words(ks, r); else detail::decrypt_words(ks, r);
+    if constexpr (Encrypt) encrypt_words(ks, r); else decrypt_words(ks, r);
     OCELOT_UNROLL_ALL
     for (size_t b = 0; b < L; ++b)
         for (int w = 0; w < 4; ++w) feistel::store_le16(out + 8 * b + 2 * w, r[w][b]);
