@@ -1,26 +1,35 @@
-// Blowfish through OpenSSL's one-block function, on the block as two
-// big-endian words.
+// Blowfish's block policy: the module's own Blowfish (blowfish_core.h).
 #pragma once
-#include "ciphers/block_policy.h"
-#include "ciphers/lowlevel_ciphers.h"
-#include "ciphers/words.h"
+#include "ciphers/blowfish_core.h"
+#include "ciphers/feistel_policy.h"
 
 namespace ocelot {
 
-struct BlowfishPolicy {
-    using Schedule = BF_KEY;
-    static constexpr size_t kLanes = 1;
-    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<BF_encrypt>(s, in, out); }
-    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<BF_decrypt>(s, in, out); }
-
-private:
-    template <void (*Block)(BF_LONG*, const BF_KEY*)>
-    static void run(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        BF_LONG d[2] = {words::load_be32(in), words::load_be32(in + 4)};
-        Block(d, &s);
-        words::store_be32(out, d[0]);
-        words::store_be32(out + 4, d[1]);
+struct BlowfishCore {
+    using Schedule = blowfish::Schedule;
+    static constexpr size_t kLanes = blowfish::kLanes;
+    template <size_t L>
+    OCELOT_KERNEL_INLINE static void encrypt_words(const Schedule& s, uint32_t (&l)[L], uint32_t (&r)[L]) {
+        blowfish::encrypt_words(s, l, r);
+    }
+    template <size_t L>
+    OCELOT_KERNEL_INLINE static void decrypt_words(const Schedule& s, uint32_t (&l)[L], uint32_t (&r)[L]) {
+        blowfish::decrypt_words(s, l, r);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        blowfish::encrypt_block(s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        blowfish::decrypt_block(s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t n) {
+        blowfish::encrypt_blocks(s, in, out, n);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t n) {
+        blowfish::decrypt_blocks(s, in, out, n);
     }
 };
+
+using BlowfishPolicy = BigEndianPairPolicy<BlowfishCore>;
 
 }  // namespace ocelot

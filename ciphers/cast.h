@@ -1,26 +1,35 @@
-// CAST-128 through OpenSSL's one-block function, on the block as two
-// big-endian words.
+// CAST-128's block policy: the module's own CAST-128 (cast128_core.h).
 #pragma once
-#include "ciphers/block_policy.h"
-#include "ciphers/lowlevel_ciphers.h"
-#include "ciphers/words.h"
+#include "ciphers/cast128_core.h"
+#include "ciphers/feistel_policy.h"
 
 namespace ocelot {
 
-struct CastPolicy {
-    using Schedule = CAST_KEY;
-    static constexpr size_t kLanes = 1;
-    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<CAST_encrypt>(s, in, out); }
-    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<CAST_decrypt>(s, in, out); }
-
-private:
-    template <void (*Block)(CAST_LONG*, const CAST_KEY*)>
-    static void run(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        CAST_LONG d[2] = {words::load_be32(in), words::load_be32(in + 4)};
-        Block(d, &s);
-        words::store_be32(out, d[0]);
-        words::store_be32(out + 4, d[1]);
+struct CastCore {
+    using Schedule = cast128::Schedule;
+    static constexpr size_t kLanes = cast128::kLanes;
+    template <size_t L>
+    OCELOT_KERNEL_INLINE static void encrypt_words(const Schedule& s, uint32_t (&l)[L], uint32_t (&r)[L]) {
+        cast128::encrypt_words(s, l, r);
+    }
+    template <size_t L>
+    OCELOT_KERNEL_INLINE static void decrypt_words(const Schedule& s, uint32_t (&l)[L], uint32_t (&r)[L]) {
+        cast128::decrypt_words(s, l, r);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        cast128::encrypt_block(s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        cast128::decrypt_block(s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t n) {
+        cast128::encrypt_blocks(s, in, out, n);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t n) {
+        cast128::decrypt_blocks(s, in, out, n);
     }
 };
+
+using CastPolicy = BigEndianPairPolicy<CastCore>;
 
 }  // namespace ocelot

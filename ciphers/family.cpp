@@ -1,17 +1,8 @@
 #include "ciphers/family.h"
 
-#include <algorithm>
-
 namespace ocelot {
 namespace {
 
-// Key set-up functions take an int length; each uses at most a fixed prefix
-// of the key, so passing that prefix's length is exact for any longer key.
-int used_length(const ByteArg& key, size_t most) { return static_cast<int>(std::min(key.size(), most)); }
-
-constexpr size_t kRc2KeyBytes = 128;
-constexpr size_t kBlowfishKeyBytes = (BF_ROUNDS + 2) * 4;   // 72
-constexpr size_t kCastKeyBytes = 16;
 constexpr size_t kCastMinKeyBytes = 11;
 constexpr int kRc2EffectiveBits = 1024;
 
@@ -35,8 +26,9 @@ void set_des_key(const PyRef& key, size_t offset, DES_key_schedule& schedule) {
 }  // namespace
 
 RC2Cipher::RC2Cipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
-    // Always the full 1024 effective bits, whatever the key's length.
-    RC2_set_key(&schedule_, used_length(key, kRc2KeyBytes), key.data(), kRc2EffectiveBits);
+    // Always the full 1024 effective bits, whatever the key's length; bytes
+    // past the 128th are not used.
+    rc2::set_key(schedule_, key.data(), key.size(), kRc2EffectiveBits);
 }
 
 RC5Cipher::RC5Cipher(const ByteArg& key, int mode, const ByteArg& iv, int rounds) : EngineCipher(key, mode, iv) {
@@ -45,7 +37,8 @@ RC5Cipher::RC5Cipher(const ByteArg& key, int mode, const ByteArg& iv, int rounds
 }
 
 BlowfishCipher::BlowfishCipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
-    BF_set_key(&schedule_, used_length(key, kBlowfishKeyBytes), key.data());
+    // Bytes past the 72nd are not used.
+    blowfish::set_key(schedule_, key.data(), key.size());
 }
 
 IDEACipher::IDEACipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
@@ -75,9 +68,9 @@ bool DES3Cipher::isWeak() const {
 }
 
 CASTCipher::CASTCipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
-    // From 11 bytes on the library always runs CAST-128's full 16 rounds.
+    // From 11 bytes on, CAST-128 always runs its full 16 rounds.
     if (key.size() < kCastMinKeyBytes) refuse(PyExc_ValueError, "key string too short: need at least 11 bytes");
-    CAST_set_key(&schedule_, used_length(key, kCastKeyBytes), key.data());
+    cast128::set_key(schedule_, key.data(), key.size());   // bytes past the 16th are not used
 }
 
 }  // namespace ocelot

@@ -2,6 +2,7 @@
 // and stores in a fixed byte order, and the driver that runs a cipher's
 // group function over any number of blocks, L at a time.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,10 +58,13 @@ OCELOT_ALWAYS_INLINE void store_be64(uint8_t* p, uint64_t v) {
 OCELOT_ALWAYS_INLINE uint64_t load_le64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;   // x86-64 and the other targets this builds for are little-endian
+    return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
 }
 
-OCELOT_ALWAYS_INLINE void store_le64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+OCELOT_ALWAYS_INLINE void store_le64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
 
 OCELOT_ALWAYS_INLINE uint16_t load_le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -1,27 +1,73 @@
-// RC2 through OpenSSL's one-block function, on the block as two
-// little-endian words (each in an unsigned long, as the function takes them).
+// RC2's block policy: the module's own RC2 (rc2_core.h), always with the
+// 1024 effective key bits the module's RC2 uses.
 #pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
 #include "ciphers/block_policy.h"
-#include "ciphers/lowlevel_ciphers.h"
-#include "ciphers/words.h"
+#include "ciphers/rc2_core.h"
 
 namespace ocelot {
 
 struct Rc2Policy {
-    using Schedule = RC2_KEY;
-    static constexpr size_t kLanes = 1;
-    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<RC2_encrypt>(s, in, out); }
-    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { run<RC2_decrypt>(s, in, out); }
+    using Schedule = rc2::Schedule;
+    static constexpr size_t kLanes = rc2::kLanes;
 
-private:
-    // The function takes the schedule by non-const pointer, yet only reads it.
-    template <void (*Block)(unsigned long*, RC2_KEY*)>
-    static void run(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        unsigned long d[2] = {words::load_le32(in), words::load_le32(in + 4)};
-        Block(d, const_cast<RC2_KEY*>(&s));
-        words::store_le32(out, static_cast<uint32_t>(d[0]));
-        words::store_le32(out + 4, static_cast<uint32_t>(d[1]));
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        rc2::encrypt_block(s, in, out);
     }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        rc2::decrypt_block(s, in, out);
+    }
+    static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        rc2::encrypt_blocks(s, in, out, blocks);
+    }
+    static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        rc2::decrypt_blocks(s, in, out, blocks);
+    }
+
+    // The block as one little-endian 64-bit word, whose four quarters are
+    // RC2's four 16-bit words. CBC and CFB encryption unpack it for the rounds and pack it
+    // again; groups go through the bulk functions (and their SIMD forms) in
+    // place.
+    struct Registers {
+        using Block = uint64_t;
+        static constexpr size_t kLanes = rc2::kLanes;
+
+        OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) { return feistel::load_le64(p); }
+        OCELOT_KERNEL_INLINE static void store(uint8_t* p, const Block& b) { feistel::store_le64(p, b); }
+        OCELOT_KERNEL_INLINE static Block mix(const Block& x, const Block& y) { return x ^ y; }
+
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& s, Block (&b)[L]) {
+            run<L, true>(s, b);
+        }
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& s, Block (&b)[L]) {
+            run<L, false>(s, b);
+        }
+
+    private:
+        template <size_t L, bool Encrypt>
+        OCELOT_KERNEL_INLINE static void run(const Schedule& s, Block (&b)[L]) {
+            if constexpr (L == 1) {
+                uint16_t r[4][1];
+                for (int w = 0; w < 4; ++w) r[w][0] = static_cast<uint16_t>(b[0] >> (16 * w));
+                if constexpr (Encrypt) rc2::encrypt_words(s, r); else rc2::decrypt_words(s, r);
+                b[0] = uint64_t{r[0][0]} | uint64_t{r[1][0]} << 16 | uint64_t{r[2][0]} << 32 | uint64_t{r[3][0]} << 48;
+            } else if constexpr (std::endian::native == std::endian::little) {
+                // The blocks' bytes are the array's bytes.
+                auto* bytes = reinterpret_cast<uint8_t*>(b);
+                if constexpr (Encrypt) rc2::encrypt_blocks(s, bytes, bytes, L); else rc2::decrypt_blocks(s, bytes, bytes, L);
+            } else {
+                uint8_t bytes[8 * L];
+                for (size_t i = 0; i < L; ++i) store(bytes + 8 * i, b[i]);
+                if constexpr (Encrypt) rc2::encrypt_blocks(s, bytes, bytes, L); else rc2::decrypt_blocks(s, bytes, bytes, L);
+                for (size_t i = 0; i < L; ++i) b[i] = load(bytes + 8 * i);
+            }
+        }
+    };
 };
 
 }  // namespace ocelot

@@ -1,0 +1,90 @@
+// The block policy (block_policy.h) of a cipher whose core works on a block
+// as two big-endian 32-bit words, L blocks side by side: Blowfish and
+// CAST-128. Core gives
+//
+//   using Schedule;  kLanes;
+//   template <size_t L> encrypt_words / decrypt_words(const Schedule&, uint32_t (&l)[L], uint32_t (&r)[L]);
+//       in place; the output block is (r, l)
+//   encrypt_block / decrypt_block / encrypt_blocks / decrypt_blocks on bytes.
+//
+// CBC and CFB encryption run one block at a time, each waiting for the one
+// before, so the register form keeps a block as its two words: the chaining
+// value goes from one block's rounds to the next with no byte swap and no
+// trip through memory. (Held as the block's raw bytes instead, the two
+// halves end up packed into one 64-bit register between blocks, which costs
+// CFB a tenth of its speed.) Groups for the parallel directions go through
+// the core's bulk code on bytes, which keeps the group's words out of the
+// registers the mode's own copies of the ciphertext need; a mode's group is
+// two of the core's, which halves the mode's overhead per block
+// (bench/feistel_native.cpp).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "ciphers/block_policy.h"
+#include "ciphers/feistel_util.h"
+
+namespace ocelot {
+
+template <class Core>
+struct BigEndianPairPolicy {
+    using Schedule = typename Core::Schedule;
+    static constexpr size_t kLanes = Core::kLanes;
+
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        Core::encrypt_block(s, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        Core::decrypt_block(s, in, out);
+    }
+    static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        Core::encrypt_blocks(s, in, out, blocks);
+    }
+    static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        Core::decrypt_blocks(s, in, out, blocks);
+    }
+
+    struct Registers {
+        struct Block {
+            uint32_t l, r;   // the block's big-endian halves
+        };
+        static constexpr size_t kLanes = 2 * Core::kLanes;
+
+        OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) {
+            return {feistel::load_be32(p), feistel::load_be32(p + 4)};
+        }
+        OCELOT_KERNEL_INLINE static void store(uint8_t* p, const Block& b) {
+            feistel::store_be32(p, b.l);
+            feistel::store_be32(p + 4, b.r);
+        }
+        OCELOT_KERNEL_INLINE static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
+
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& s, Block (&b)[L]) {
+            run<L, true>(s, b);
+        }
+        template <size_t L>
+        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& s, Block (&b)[L]) {
+            run<L, false>(s, b);
+        }
+
+    private:
+        template <size_t L, bool Encrypt>
+        OCELOT_KERNEL_INLINE static void run(const Schedule& s, Block (&b)[L]) {
+            if constexpr (L == 1) {
+                uint32_t l[1] = {b[0].l}, r[1] = {b[0].r};
+                if constexpr (Encrypt) Core::encrypt_words(s, l, r); else Core::decrypt_words(s, l, r);
+                b[0] = {r[0], l[0]};
+            } else {
+                uint8_t bytes[8 * L];
+                OCELOT_UNROLL_LANES
+                for (size_t i = 0; i < L; ++i) store(bytes + 8 * i, b[i]);
+                if constexpr (Encrypt) Core::encrypt_blocks(s, bytes, bytes, L); else Core::decrypt_blocks(s, bytes, bytes, L);
+                OCELOT_UNROLL_LANES
+                for (size_t i = 0; i < L; ++i) b[i] = load(bytes + 8 * i);
+            }
+        }
+    };
+};
+
+}  // namespace ocelot
