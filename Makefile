@@ -61,7 +61,8 @@ sanitize: $(BUILT)
 CORE_DIR   := build/core-test
 CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
 CORE_TESTS := modes_check
-CORE_SOURCES = ciphers/idea.cpp ciphers/rc5.cpp
+CORE_SOURCES = ciphers/idea.cpp ciphers/rc5.cpp ciphers/blowfish_core.cpp ciphers/cast128_core.cpp ciphers/rc2_core.cpp \
+               ciphers/feistel_tables.cpp ciphers/cpu_features.cpp
 core-test:
 	mkdir -p $(CORE_DIR)
 	for t in $(CORE_TESTS); do \

@@ -1,5 +1,6 @@
 // The modes against OpenSSL's own ECB, CBC and CFB-64 loops, for the five
-// ciphers whose one-block functions come from OpenSSL: random keys, IVs,
+// ciphers OpenSSL also has (RC2, Blowfish and CAST run the module's own code
+// over its own schedule, checked against the library's): random keys, IVs,
 // lengths, CFB positions and splits into calls, both directions, in place and
 // not. Each policy also runs with 3 and 4 blocks side by side (its one-block
 // functions looped), so that the grouped paths of the modes meet the same
@@ -20,6 +21,7 @@
 #include "ciphers/cast.h"
 #include "ciphers/des.h"
 #include "ciphers/idea.h"
+#include "ciphers/lowlevel_ciphers.h"
 #include "ciphers/modes.h"
 #include "ciphers/rc2.h"
 #include "ciphers/rc5.h"
@@ -163,32 +165,41 @@ auto* des_key(const DES_key_schedule& k) { return const_cast<DES_key_schedule*>(
 void library_ciphers(uint64_t seed) {
     const Bytes key = random_bytes(1 + below(72));
 
-    RC2_KEY rc2;
-    RC2_set_key(&rc2, static_cast<int>(key.size()), key.data(), 1024);
-    compare_all<Rc2Policy>("RC2", rc2, Library<RC2_KEY>{
-        [](const RC2_KEY& k, const uint8_t* in, uint8_t* out, bool e) { RC2_ecb_encrypt(in, out, const_cast<RC2_KEY*>(&k), dir(e)); },
-        [](const RC2_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            RC2_cbc_encrypt(in, out, static_cast<long>(n), const_cast<RC2_KEY*>(&k), iv, dir(e)); },
-        [](const RC2_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            RC2_cfb64_encrypt(in, out, static_cast<long>(n), const_cast<RC2_KEY*>(&k), iv, pos, dir(e)); }}, seed);
+    // RC2, Blowfish and CAST are the module's own; the library's functions,
+    // over the library's own schedule of the same key, are the reference.
+    static RC2_KEY rc2_ref;
+    RC2_set_key(&rc2_ref, static_cast<int>(key.size()), key.data(), 1024);
+    rc2::Schedule rc2;
+    rc2::set_key(rc2, key.data(), key.size(), 1024);
+    compare_all<Rc2Policy>("RC2", rc2, Library<rc2::Schedule>{
+        [](const rc2::Schedule&, const uint8_t* in, uint8_t* out, bool e) { RC2_ecb_encrypt(in, out, &rc2_ref, dir(e)); },
+        [](const rc2::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            RC2_cbc_encrypt(in, out, static_cast<long>(n), &rc2_ref, iv, dir(e)); },
+        [](const rc2::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            RC2_cfb64_encrypt(in, out, static_cast<long>(n), &rc2_ref, iv, pos, dir(e)); }}, seed);
 
-    BF_KEY bf;
-    BF_set_key(&bf, static_cast<int>(key.size()), key.data());
-    compare_all<BlowfishPolicy>("Blowfish", bf, Library<BF_KEY>{
-        [](const BF_KEY& k, const uint8_t* in, uint8_t* out, bool e) { BF_ecb_encrypt(in, out, &k, dir(e)); },
-        [](const BF_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            BF_cbc_encrypt(in, out, static_cast<long>(n), &k, iv, dir(e)); },
-        [](const BF_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            BF_cfb64_encrypt(in, out, static_cast<long>(n), &k, iv, pos, dir(e)); }}, seed);
+    static BF_KEY bf_ref;
+    BF_set_key(&bf_ref, static_cast<int>(key.size()), key.data());
+    blowfish::Schedule bf;
+    blowfish::set_key(bf, key.data(), key.size());
+    compare_all<BlowfishPolicy>("Blowfish", bf, Library<blowfish::Schedule>{
+        [](const blowfish::Schedule&, const uint8_t* in, uint8_t* out, bool e) { BF_ecb_encrypt(in, out, &bf_ref, dir(e)); },
+        [](const blowfish::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            BF_cbc_encrypt(in, out, static_cast<long>(n), &bf_ref, iv, dir(e)); },
+        [](const blowfish::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            BF_cfb64_encrypt(in, out, static_cast<long>(n), &bf_ref, iv, pos, dir(e)); }}, seed);
 
-    CAST_KEY cast;
-    CAST_set_key(&cast, static_cast<int>(key.size() < 16 ? key.size() : 16), key.data());
-    compare_all<CastPolicy>("CAST", cast, Library<CAST_KEY>{
-        [](const CAST_KEY& k, const uint8_t* in, uint8_t* out, bool e) { CAST_ecb_encrypt(in, out, &k, dir(e)); },
-        [](const CAST_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            CAST_cbc_encrypt(in, out, static_cast<long>(n), &k, iv, dir(e)); },
-        [](const CAST_KEY& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            CAST_cfb64_encrypt(in, out, static_cast<long>(n), &k, iv, pos, dir(e)); }}, seed);
+    // Both use at most 16 key bytes, and 12 rounds for up to 10 of them.
+    static CAST_KEY cast_ref;
+    CAST_set_key(&cast_ref, static_cast<int>(key.size() < 16 ? key.size() : 16), key.data());
+    cast128::Schedule cast;
+    cast128::set_key(cast, key.data(), key.size());
+    compare_all<CastPolicy>("CAST", cast, Library<cast128::Schedule>{
+        [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, bool e) { CAST_ecb_encrypt(in, out, &cast_ref, dir(e)); },
+        [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            CAST_cbc_encrypt(in, out, static_cast<long>(n), &cast_ref, iv, dir(e)); },
+        [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            CAST_cfb64_encrypt(in, out, static_cast<long>(n), &cast_ref, iv, pos, dir(e)); }}, seed);
 
     const Bytes dkey = random_bytes(16);
     DES_key_schedule des;
