@@ -10,7 +10,7 @@ VPY    := $(VENV)/bin/python
 TOOLS  := $(VENV)/.tools-installed
 BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
-           $(wildcard src/ocelot_crypto/*.py) CMakeLists.txt pyproject.toml docs/reference.md
+           $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
 .PHONY: demo test build sanitize core-test wheel-check typecheck bench bench-abi3 clean
 

@@ -257,9 +257,9 @@ private:
 
     static inline PyMethodDef kMethods[] = {
         {"encrypt", encrypt, METH_O,
-         "encrypt(data, /)\n--\n\nEncrypt data, going on from the chaining state the last call left."},
+         "encrypt($self, data, /)\n--\n\nEncrypt data, going on from the chaining state the last call left."},
         {"decrypt", decrypt, METH_O,
-         "decrypt(data, /)\n--\n\nDecrypt data, going on from the chaining state the last call left."},
+         "decrypt($self, data, /)\n--\n\nDecrypt data, going on from the chaining state the last call left."},
         {"close", close, METH_NOARGS, "close($self, /)\n--\n\nFree the key schedule now; the object is unusable after."},
         {"__enter__", enter, METH_NOARGS, nullptr},
         {"__exit__", exit, METH_VARARGS, nullptr},

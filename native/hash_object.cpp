@@ -175,7 +175,7 @@ private:
     static PyObject* get_block_size(PyObject*, void*) { return PyLong_FromLong(Row::kBlockSize); }
 
     static inline PyMethodDef kMethods[] = {
-        {"update", update, METH_O, "update(data, /)\n--\n\nAbsorb the bytes of data."},
+        {"update", update, METH_O, "update($self, data, /)\n--\n\nAbsorb the bytes of data."},
         {"digest", digest, METH_NOARGS, "digest($self, /)\n--\n\nThe digest so far; the hash goes on."},
         {"hexdigest", hexdigest, METH_NOARGS, "hexdigest($self, /)\n--\n\nThe digest so far as lower-case hex."},
         {"copy", copy, METH_NOARGS, "copy($self, /)\n--\n\nAn independent hash in the same state."},

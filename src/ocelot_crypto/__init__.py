@@ -15,16 +15,24 @@ Keys, IVs, data and state strings are bytes-like objects; str, int, float and
 None are refused with TypeError.
 """
 
+from __future__ import annotations
+
+from typing import TYPE_CHECKING, Any, Callable, Dict, Union
+
 from ocelot_crypto._native import from_state, md2, md5, ripemd160, sha1
 from ocelot_crypto import ARC4, CAST, DES, DES3, IDEA, RC2, RC5, Blowfish, padding
 
-_CONSTRUCTORS = {"md2": md2, "md5": md5, "sha1": sha1, "ripemd160": ripemd160}
+if TYPE_CHECKING:
+    from typing_extensions import Buffer
+
+_Hash = Union[md2, md5, sha1, ripemd160]
+_CONSTRUCTORS: Dict[str, Callable[..., _Hash]] = {"md2": md2, "md5": md5, "sha1": sha1, "ripemd160": ripemd160}
 
 #: The names new() and from_state() take.
 algorithms_available = frozenset(_CONSTRUCTORS)
 
 
-def new(name, data=b"", **kwargs):
+def new(name: str, data: Buffer = b"", **kwargs: Any) -> _Hash:
     """A new hash of the named algorithm ("md2", "md5", "sha1" or "ripemd160", in
     any case) that has absorbed data."""
     if not isinstance(name, str):

@@ -12,7 +12,8 @@ unless -nosalt.
 """
 
 import os
-from dataclasses import dataclass
+from dataclasses import dataclass, field
+from typing import Dict, Optional
 
 from ocelot_crypto import ARC4, CAST, DES, DES3, IDEA, RC2, RC5, Blowfish
 from ocelot_crypto._files import CommandError, Output, chunks, open_input
@@ -71,15 +72,15 @@ VALUED = ("-K", "-iv", "-pass", "-k", "-md", "-iter", "-in", "-out", "-rounds")
 @dataclass
 class Request:
     encrypt: bool = True
-    cipher: str = None
-    options: dict = None
+    cipher: Optional[str] = None
+    options: Dict[str, str] = field(default_factory=dict)
     nopad: bool = False
     nosalt: bool = False
     pbkdf2: bool = False
 
 
 def _parse(args):
-    request = Request(options={})
+    request = Request()
     it = iter(args)
     for arg in it:
         if arg in VALUED:

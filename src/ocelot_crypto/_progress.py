@@ -50,7 +50,7 @@ def progress(total, label, stream=None):
     if total is None or total < PROGRESS_MIN_BYTES or not stream.isatty():
         return _Silent()
     try:
-        from tqdm import tqdm
+        from tqdm import tqdm  # type: ignore[import-untyped]   # tqdm ships no types
     except ImportError:
         return _Plain(total, label, stream)
     return tqdm(total=total, desc=label, unit="B", unit_scale=True, unit_divisor=1024, file=stream, leave=False)

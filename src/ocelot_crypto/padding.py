@@ -6,9 +6,15 @@ with the same message, so that a caller who passes the message on does not
 tell an attacker which check failed.
 """
 
+from __future__ import annotations
+
 import hmac
+from typing import TYPE_CHECKING
 
 from ocelot_crypto._strict import bytes_like
+
+if TYPE_CHECKING:
+    from typing_extensions import Buffer
 
 BAD_PADDING = "bad padding"
 
@@ -20,7 +26,7 @@ def _check_block_size(block_size):
         raise ValueError("block_size must be from 1 to 255")
 
 
-def pad(data, block_size):
+def pad(data: Buffer, block_size: int) -> bytes:
     """data followed by n bytes of value n, 1 <= n <= block_size, making a whole number of blocks."""
     view = bytes_like(data, "pad", "data")
     _check_block_size(block_size)
@@ -28,7 +34,7 @@ def pad(data, block_size):
     return view.tobytes() + bytes((n,)) * n
 
 
-def unpad(data, block_size):
+def unpad(data: Buffer, block_size: int) -> bytes:
     """data without its PKCS#7 padding; ValueError("bad padding") if it has none."""
     view = bytes_like(data, "unpad", "data")
     _check_block_size(block_size)

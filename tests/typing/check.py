@@ -1,6 +1,6 @@
 """The installed type stubs, checked three ways (run by `make typecheck`):
 
-1. mypy's stubtest finds the stubs and the module in agreement;
+1. mypy's stubtest finds the stubs and the modules (Ocelot, ocelot_crypto) in agreement;
 2. mypy and 3. pyright accept examples/demo.py, and in misspelled.py report
    exactly the lines marked "# error" and no other.
 
@@ -41,7 +41,7 @@ def main():
     ok = True
     # Outside the checkout, so that nothing there stands in for the installed package.
     with tempfile.TemporaryDirectory(prefix="ocelot-typing-") as work:
-        proc = run([sys.executable, "-m", "mypy.stubtest", "Ocelot"], work)
+        proc = run([sys.executable, "-m", "mypy.stubtest", "Ocelot", "ocelot_crypto"], work)
         print(proc.stdout + proc.stderr, end="")
         ok &= proc.returncode == 0
 

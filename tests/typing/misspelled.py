@@ -7,3 +7,15 @@ Ocelot.MD5Hash_updat(h, b"more")  # error: no such function
 Ocelot.MD5Hash_update(h, 5)  # error: data must be bytes-like or str
 key: int = Ocelot.MD5Hash_digest(h)  # error: a digest is bytes
 Ocelot.delete_Hash(h)
+
+import ocelot_crypto
+from ocelot_crypto import Blowfish
+from ocelot_crypto.padding import pad
+
+d = ocelot_crypto.sha1(b"abc")
+d.updat(b"more")  # error: no such method
+d.update("text")  # error: data must be bytes-like
+name: bytes = d.hexdigest()  # error: a hex digest is str
+c = Blowfish.new(b"key", Blowfish.MODE_CBC, bytes(8))
+c.encrypt(None)  # error: data must be bytes-like
+block: str = pad(c.IV, 8)  # error: pad gives bytes
