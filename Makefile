@@ -91,6 +91,7 @@ wheel-check: $(TOOLS)
 	$(VPY) tools/check_wheel.py dist/*.whl
 	$(PYTHON) -m venv $(WHEEL_ENV)
 	$(WHEEL_ENV)/bin/python -m pip install --quiet --disable-pip-version-check "$$(ls dist/*.whl)[test,typecheck]"
+	cmp docs/reference.md "$$($(WHEEL_ENV)/bin/python -c "import sysconfig; print(sysconfig.get_path('data'))")/share/doc/ocelot-crypto/reference.md"
 	mkdir -p build/wheel-run
 	cd build/wheel-run && OCELOT_EXPECT_DIR=$(abspath $(WHEEL_ENV)) \
 	    ../wheel-env/bin/python -m pytest -q -p no:cacheprovider --rootdir=$(CURDIR) $(CURDIR)/tests
