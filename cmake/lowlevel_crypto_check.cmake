@@ -1,15 +1,15 @@
-# The module is built on libcrypto's low-level cipher and digest interface
-# (key schedules, one-block functions, digest contexts). OpenSSL 3 marks it
+# The module is built on parts of libcrypto's low-level cipher and digest
+# interface: DES's key schedule and block functions, RC4, and the digest
+# contexts whose fields make the state strings. OpenSSL 3 marks that interface
 # deprecated but still ships it; a libcrypto configured with no-deprecated, or
-# without one of the ciphers, lacks it. Find that out here, with the names of
+# without one of these algorithms, lacks it. Find that out here, with the names of
 # what is missing, rather than as a compile error deep in the build.
 include(CheckCXXSourceCompiles)
 
+# What the module takes from libcrypto; the other ciphers are its own code.
 set(OCELOT_LOWLEVEL_SYMBOLS
-  "blowfish.h:BF_set_key" "blowfish.h:BF_cfb64_encrypt"
-  "cast.h:CAST_set_key" "cast.h:CAST_cfb64_encrypt"
-  "des.h:DES_set_key_unchecked" "des.h:DES_ede3_cfb64_encrypt" "des.h:DES_is_weak_key"
-  "rc2.h:RC2_set_key" "rc2.h:RC2_cfb64_encrypt"
+  "des.h:DES_set_key_unchecked" "des.h:DES_encrypt1" "des.h:DES_encrypt3" "des.h:DES_decrypt3"
+  "des.h:DES_is_weak_key"
   "rc4.h:RC4_set_key" "rc4.h:RC4"
   "md5.h:MD5_Init" "sha.h:SHA1_Init" "ripemd.h:RIPEMD160_Init")
 
@@ -56,6 +56,6 @@ if(ocelot_missing)
     "cipher and digest interface, on which Ocelot is built. Missing: ${ocelot_missing_text}.\n"
     "That interface is deprecated in OpenSSL 3 but present in its default builds (Debian's and "
     "Ubuntu's libssl-dev among them); a libcrypto configured with no-deprecated, or without one of "
-    "these ciphers, cannot be used. Point CMake at another build with -DOPENSSL_ROOT_DIR=<prefix>.")
+    "these algorithms, cannot be used. Point CMake at another build with -DOPENSSL_ROOT_DIR=<prefix>.")
 endif()
 message(STATUS "libcrypto low-level interface: found (OpenSSL ${OPENSSL_VERSION})")
