@@ -4,15 +4,20 @@
 # Both work inside a virtual environment in this checkout (.venv) and leave the
 # user's own site-packages alone.
 
-PYTHON ?= python3
-VENV   := .venv
-VPY    := $(VENV)/bin/python
+PYTHON    ?= python3
+VENV      ?= .venv
+BUILD_DIR ?= build/venv
+VPY       := $(VENV)/bin/python
+# Compile jobs: every core, but no more than four on a shared machine.
+JOBS      ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
+CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
+export CMAKE_BUILD_PARALLEL_LEVEL
 TOOLS  := $(VENV)/.tools-installed
 BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize core-test wheel-check typecheck bench bench-abi3 clean
+.PHONY: demo test build sanitize core-test matrix newest wheel-check typecheck bench bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -37,17 +42,17 @@ $(BUILT): $(TOOLS) $(SOURCES)
 	@# the distribution's name until 0.1.0 was ocelot; an old install of it would own the same module file
 	@$(VPY) -m pip uninstall --quiet --yes ocelot 2>/dev/null || true
 	$(VPY) -m pip install --quiet --disable-pip-version-check --no-build-isolation \
-	    --config-settings=build-dir=build/venv --config-settings=cmake.define.OCELOT_WERROR=ON '.[test]'
+	    --config-settings=build-dir=$(BUILD_DIR) --config-settings=cmake.define.OCELOT_WERROR=ON '.[test]'
 	touch $@
 
 # The whole suite once more against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The interpreter itself is not instrumented, so
 # the sanitizer runtime is preloaded; any report fails the run.
-ASAN_DIR := build/sanitize
+ASAN_DIR ?= build/sanitize
 sanitize: $(BUILT)
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DOCELOT_SANITIZE=ON -DOCELOT_WERROR=ON \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) > /dev/null
-	cmake --build $(ASAN_DIR) -j
+	cmake --build $(ASAN_DIR) -j$(JOBS)
 	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -103,13 +108,13 @@ wheel-check: $(TOOLS)
 TYPECHECK := $(VENV)/.typecheck-installed
 $(TYPECHECK): $(BUILT)
 	$(VPY) -m pip install --quiet --disable-pip-version-check --no-build-isolation \
-	    --config-settings=build-dir=build/venv --config-settings=cmake.define.OCELOT_WERROR=ON '.[test,typecheck]'
+	    --config-settings=build-dir=$(BUILD_DIR) --config-settings=cmake.define.OCELOT_WERROR=ON '.[test,typecheck]'
 	touch $@
 typecheck: $(TYPECHECK)
 	$(VPY) tests/typing/check.py
 
 bench: $(BUILT)
-	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=build/venv
+	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=$(BUILD_DIR)
 	$(VPY) bench/run.py
 
 # The usual build and one against the limited API of 3.11 (abi3), their
@@ -121,5 +126,17 @@ bench-abi3: $(BUILT)
 	cmake --build build/abi3-on -j4 > /dev/null
 	$(VPY) bench/side_by_side.py build/abi3-off build/abi3-on
 
+# The suite on every CPython 3.9 or newer this machine has, each in its own
+# environment under build/matrix/; MATRIX_PYTHONS="python3.12 ..." names them instead.
+matrix:
+	MAKE="$(MAKE)" PYTHON="$(PYTHON)" bash tools/python-matrix.sh $(MATRIX_PYTHONS)
+
+# The newest CPython releases, which no version manager here carries, from
+# Debian's unstable suite in a chroot under build/ (needs root): the suite on
+# each, and the sanitizer run on the newest.
+newest:
+	bash tools/newest-pythons.sh
+
+# --one-file-system: never follow a mount that a killed chroot step left behind.
 clean:
-	rm -rf build dist $(VENV)
+	rm -rf --one-file-system build dist $(VENV)

@@ -10,6 +10,8 @@ import Ocelot
 
 VECTORS = pathlib.Path(__file__).parent / "vectors"
 
+pytest_plugins = ["hang_watchdog"]
+
 
 def pytest_report_header(config):
     return f"Ocelot from {Ocelot.__file__}"
