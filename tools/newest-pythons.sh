@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The newest CPython releases, which no version manager here carries, taken
+# from Debian's unstable suite in a chroot under build/newest/ (needs root).
+#
+#   tools/newest-pythons.sh [chroot] [test] [sanitize]    (all three by default)
+#
+#   chroot    makes the chroot with debootstrap and installs the compilers,
+#             OpenSSL and each interpreter with its headers and venv support
+#   test      copies this checkout into the chroot and runs the whole suite on
+#             each interpreter (tools/python-matrix.sh inside)
+#   sanitize  the suite under ASan and UBSan on the newest of them
+#
+# NEWEST_PYTHONS (default "3.14 3.15"), DEBIAN_MIRROR and JOBS may be set.
+# The chroot is reused while it holds the same package list; a fresh
+# checkout, as CI has, always builds it anew.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+NEWEST_PYTHONS=${NEWEST_PYTHONS:-3.14 3.15}
+MIRROR=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+SUITE=sid
+ROOT=$PWD/build/newest/root
+JOBS=${JOBS:-$(n=$(nproc); [ "$n" -gt 4 ] && n=4; echo "$n")}
+newest=$(printf '%s\n' $NEWEST_PYTHONS | sort -V | tail -n 1)
+# The unstable suite's Release file may be past its Valid-Until date.
+APT=(apt-get -o Acquire::Check-Valid-Until=false -o Dpkg::Use-Pty=0 -y -qq)
+
+packages=(g++ make cmake libssl-dev ca-certificates python3-pip-whl)
+for v in $NEWEST_PYTHONS; do packages+=("python$v-dev" "python$v-venv"); done
+
+phases=("$@")
+[ ${#phases[@]} -gt 0 ] || phases=(chroot test sanitize)
+
+if [ "$(id -u)" != 0 ]; then
+    echo "newest-pythons: needs root for debootstrap, chroot and mount" >&2
+    exit 1
+fi
+
+# A private mount namespace: whatever is mounted below disappears with this
+# process, even when it is killed before the trap can run.
+if [ -z "${OCELOT_MOUNT_NS:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
+    OCELOT_MOUNT_NS=1 exec unshare --mount --propagation private bash "$0" "${phases[@]}"
+fi
+
+mounted=()
+unmount_all() {
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
+    done
+    mounted=()
+}
+trap unmount_all EXIT
+mount_at() {  # mount ARGS... TARGET
+    mount "$@"
+    mounted+=("${*: -1}")
+}
+mount_system() {
+    mount_at -t proc proc "$ROOT/proc"
+    mount_at --bind /dev "$ROOT/dev"
+    mount_at -t tmpfs tmpfs "$ROOT/dev/shm"
+    # The host's way onto the network: its resolver, and the certificate
+    # authorities it trusts, since a network may intercept TLS to PyPI.
+    cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
+    local bundle
+    for bundle in /etc/ssl/certs/ca-certificates.crt "${PIP_CERT:-}" "${SSL_CERT_FILE:-}"; do
+        if [ -n "$bundle" ] && [ -f "$bundle" ] && [ -d "$ROOT/etc/ssl/certs" ]; then
+            mkdir -p "$ROOT$(dirname "$bundle")"
+            cp "$bundle" "$ROOT$bundle"
+        fi
+    done
+}
+in_chroot() {
+    local pass=() name
+    for name in $(compgen -e); do
+        case $name in PIP_DEFAULT_TIMEOUT|https_proxy|http_proxy|no_proxy|HTTPS_PROXY|HTTP_PROXY|NO_PROXY)
+            pass+=("$name=${!name}") ;;
+        esac
+    done
+    chroot "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive CI="${CI:-}" JOBS="$JOBS" "${pass[@]}" "$@"
+}
+
+seconds() { echo $((SECONDS - $1)); }
+
+make_chroot() {
+    local started=$SECONDS stamp="$ROOT/.ocelot-packages"
+    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ]; then
+        echo "newest-pythons: reusing the chroot in $ROOT"
+        return
+    fi
+    command -v debootstrap >/dev/null || { echo "newest-pythons: debootstrap is not installed" >&2; exit 1; }
+    rm -rf --one-file-system "$ROOT"
+    mkdir -p "$ROOT"
+    echo "newest-pythons: debootstrap $SUITE from $MIRROR"
+    debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" > "$ROOT.debootstrap.log" 2>&1 \
+        || { tail -n 30 "$ROOT.debootstrap.log"; exit 1; }
+    mount_system
+    in_chroot "${APT[@]}" update
+    local missing=()
+    for p in "${packages[@]}"; do
+        in_chroot apt-cache show "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "newest-pythons: $SUITE has no package ${missing[*]}; its interpreters are:" >&2
+        in_chroot apt-cache search --names-only '^python3\.[0-9]+-dev$' >&2
+        exit 1
+    fi
+    in_chroot "${APT[@]}" install --no-install-recommends "${packages[@]}" > "$ROOT.apt.log" 2>&1 \
+        || { tail -n 30 "$ROOT.apt.log"; exit 1; }
+    unmount_all
+    echo "${packages[*]}" > "$stamp"
+    echo "newest-pythons: chroot with $(for v in $NEWEST_PYTHONS; do in_chroot "python$v" -V; done | paste -sd, -)" \
+         "and $(in_chroot g++ --version | head -n 1) made in $(seconds "$started") s"
+}
+
+copy_checkout() {
+    # The working tree as it is, uncommitted changes included, but none of
+    # the host's builds; the chroot keeps its own under /src/build.
+    mkdir -p "$ROOT/src"
+    find "$ROOT/src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf --one-file-system {} +
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -C "$ROOT/src" -xf -
+    else
+        tar --exclude=./build --exclude=./.venv --exclude=./dist -cf - . | tar -C "$ROOT/src" -xf -
+    fi
+}
+
+[ -f "$ROOT/.ocelot-packages" ] || [ "${phases[0]}" = chroot ] || phases=(chroot "${phases[@]}")
+for phase in "${phases[@]}"; do
+    started=$SECONDS
+    case $phase in
+        chroot)
+            make_chroot ;;
+        test)
+            copy_checkout
+            mount_system
+            pythons=()
+            for v in $NEWEST_PYTHONS; do pythons+=("python$v"); done
+            in_chroot make -C /src --no-print-directory matrix MATRIX_PYTHONS="${pythons[*]}"
+            unmount_all
+            echo "newest-pythons: suite on ${pythons[*]} in $(seconds "$started") s" ;;
+        sanitize)
+            copy_checkout
+            mount_system
+            in_chroot make -C /src --no-print-directory sanitize PYTHON="python$newest" \
+                VENV="build/matrix/$newest/venv" BUILD_DIR="build/matrix/$newest/cmake" \
+                ASAN_DIR="build/sanitize-$newest"
+            unmount_all
+            echo "newest-pythons: sanitizer run on python$newest in $(seconds "$started") s" ;;
+        *)
+            echo "newest-pythons: no phase '$phase' (chroot, test, sanitize)" >&2
+            exit 2 ;;
+    esac
+done
