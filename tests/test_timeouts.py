@@ -44,14 +44,14 @@ def run_pytest_on(tmp_path, body, limit, grace):
 
 
 def test_a_python_hang_fails_that_test_and_the_run_goes_on(tmp_path):
-    proc, _ = run_pytest_on(tmp_path, HANGS["python"], limit=1, grace=2)
+    proc, _ = run_pytest_on(tmp_path, HANGS["python"], limit=0.5, grace=1)
     assert proc.returncode == 1, proc.stdout + proc.stderr
     assert "Timeout" in proc.stdout
     assert "1 failed, 1 passed" in proc.stdout
 
 
 def test_a_native_hang_ends_the_run_with_the_stacks(tmp_path):
-    proc, elapsed = run_pytest_on(tmp_path, HANGS["native"], limit=1, grace=2)
+    proc, elapsed = run_pytest_on(tmp_path, HANGS["native"], limit=0.5, grace=1)
     assert proc.returncode == 1, proc.stdout + proc.stderr
     assert "Timeout (0:00:" in proc.stderr
     assert "test_hangs" in proc.stderr

@@ -47,30 +47,63 @@ fi
 
 # pytest's closing line, with or without its rule of '=' signs.
 PYTEST_SUMMARY='^(=+ )?[0-9]+ [a-z]+.* in [0-9.]+s( \([0-9:]+\))?( =+)?$'
+
+# Interpreters run side by side, two at a time where there are two cores: a
+# test run keeps one core busy. Compile jobs are shared out between them.
+cores=$(nproc 2>/dev/null || echo 1)
+MATRIX_JOBS=${MATRIX_JOBS:-$((cores >= 2 ? 2 : 1))}
+total_jobs=${JOBS:-$((cores > 4 ? 4 : cores))}
+export JOBS=$((total_jobs / MATRIX_JOBS > 0 ? total_jobs / MATRIX_JOBS : 1))
+# Side by side runs share the checkout: none of them writes pytest's cache.
+export PYTEST_ADDOPTS="${PYTEST_ADDOPTS:-} -p no:cacheprovider"
+
+run_one() {  # VERSION: the suite on one interpreter, its output to its log
+    local ver=$1 exe=${path_of[$1]} dir="$MATRIX_DIR/$1" started=$SECONDS status
+    mkdir -p "$dir"
+    if [ "$ver" = "$default_ver" ]; then
+        # The default interpreter is exactly the README's command.
+        $MAKE --no-print-directory test > "$dir/pytest.log" 2>&1
+    else
+        $MAKE --no-print-directory test PYTHON="$exe" VENV="$dir/venv" BUILD_DIR="$dir/cmake" \
+            > "$dir/pytest.log" 2>&1
+    fi
+    status=$?
+    echo "$status $((SECONDS - started))" > "$dir/status"
+    echo "--- Python $ver: exit $status after $((SECONDS - started)) s"
+}
+
+echo "Python matrix: ${order[*]:-nothing found}, $MATRIX_JOBS at a time"
+running=0
+for ver in "${order[@]}"; do
+    rm -f "$MATRIX_DIR/$ver/status"
+    run_one "$ver" &
+    running=$((running + 1))
+    if [ $running -ge "$MATRIX_JOBS" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+done
+wait
+
 results=()
 failed=0
 for ver in "${order[@]}"; do
     exe=${path_of[$ver]}
     label=$exe
     [ "$ver" = "$default_ver" ] && label="$label (default)"
-    echo "=== Python $ver: $label"
     log="$MATRIX_DIR/$ver/pytest.log"
-    mkdir -p "$MATRIX_DIR/$ver"
-    if [ "$ver" = "$default_ver" ]; then
-        # The default interpreter is exactly the README's command.
-        $MAKE --no-print-directory test 2>&1 | tee "$log"
-    else
-        $MAKE --no-print-directory test PYTHON="$exe" VENV="$MATRIX_DIR/$ver/venv" \
-            BUILD_DIR="$MATRIX_DIR/$ver/cmake" 2>&1 | tee "$log"
-    fi
-    status=${PIPESTATUS[0]}
+    echo
+    echo "=== Python $ver: $label"
+    cat "$log"
+    read -r status seconds < "$MATRIX_DIR/$ver/status" || { status=1; seconds=0; }
     summary=$(grep -E "$PYTEST_SUMMARY" "$log" | tail -n 1 | sed -E 's/^=+ //; s/ =+$//')
     if [ "$status" -eq 0 ]; then
-        results+=("$(printf '  %-5s ok      %-52s %s' "$ver" "$label" "${summary:-no pytest summary}")")
+        verdict=ok
     else
-        failed=1
-        results+=("$(printf '  %-5s FAILED  %-52s %s' "$ver" "$label" "${summary:-exit $status, no pytest summary}")")
+        failed=1 verdict=FAILED
+        summary=${summary:-exit $status, no pytest summary}
     fi
+    results+=("$(printf '  %-5s %-7s %4d s  %-52s %s' "$ver" "$verdict" "$seconds" "$label" "$summary")")
 done
 
 echo
