@@ -58,6 +58,7 @@ mount_at() {  # mount ARGS... TARGET
 mount_system() {
     mount_at -t proc proc "$ROOT/proc"
     mount_at --bind /dev "$ROOT/dev"
+    mount_at --bind /dev/pts "$ROOT/dev/pts"   # tests that run a program on a terminal
     mount_at -t tmpfs tmpfs "$ROOT/dev/shm"
     # The host's way onto the network: its resolver, and the certificate
     # authorities it trusts, since a network may intercept TLS to PyPI.
