@@ -152,16 +152,19 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
 
 // Blocks side by side in the bulk functions. RC2 is all 16-bit arithmetic
 // but for the eight key-word picks of its mashing rounds, so the block's
-// four words across many blocks make four vectors: eight blocks fill SSE2's
-// 128-bit registers (part of every x86-64), and where the processor has
-// AVX2 the bulk functions take 32 at a time, two 256-bit registers a word,
-// which also hides the latency of the mashing rounds' lookups
-// (bench/feistel_native.cpp). Both are the compiler's vectorisation of the
-// plain code above.
+// four words across many blocks make four vectors. On x86-64 the portable
+// form is SSE2 (part of every x86-64), eight blocks to a 128-bit register and
+// two such groups at a time, written out in rc2_core.cpp; where the
+// processor has AVX2 the bulk functions take 32 at a time, two 256-bit
+// registers a word, which also hides the latency of the mashing rounds'
+// lookups: that form is the compiler's vectorisation of the plain code
+// above, a third to a half faster again than the written-out SSE2 at the
+// module's -O3 (bench/feistel_native.cpp). Elsewhere the plain code runs
+// eight at a time.
 constexpr size_t kPortableLanes = 8;
 constexpr size_t kAvx2Lanes = 32;
 // The group size a mode should hand over: the widest form's, which the
-// portable form does as four of its own.
+// SSE2 form does as two of its own.
 constexpr size_t kLanes = kAvx2Lanes;
 
 // Any number of blocks; in == out allowed, other overlaps not.
