@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <string>
 #include <string_view>
 
 #include "module/function_table.h"
@@ -277,15 +279,49 @@ constexpr bool all_open_with_own_signature() {
 }
 static_assert(all_open_with_own_signature());
 
+// help() shows a text as it is, so its lines are wrapped here, once, at spaces,
+// to fit a terminal with the four columns help() indents them by. The
+// signature block is left alone.
+constexpr size_t kLineWidth = 75;
+
+std::string wrapped(std::string_view text) {
+    constexpr std::string_view kSignatureEnd = ")\n--\n\n";
+    size_t body = text.find(kSignatureEnd) + kSignatureEnd.size();
+    std::string out(text.substr(0, body));
+    std::string_view rest = text.substr(body);
+    while (true) {
+        size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        while (line.size() > kLineWidth) {
+            size_t cut = line.rfind(' ', kLineWidth);
+            if (cut == std::string_view::npos || cut == 0) break;
+            out.append(line.substr(0, cut)).push_back('\n');
+            line.remove_prefix(cut + 1);
+        }
+        out.append(line);
+        if (newline == std::string_view::npos) return out;
+        out.push_back('\n');
+        rest.remove_prefix(newline + 1);
+    }
+}
+
 }  // namespace
 
 void attach_docstrings(PyMethodDef* table) {
+    // Never freed: the function objects that point at these live until the process ends.
+    static std::string* const texts = new (std::nothrow) std::string[std::size(kDocstrings)];
     for (PyMethodDef* entry = table; entry->ml_name; ++entry) {
-        for (const Docstring& d : kDocstrings) {
-            if (std::strcmp(d.name, entry->ml_name) == 0) {
-                entry->ml_doc = d.text;
-                break;
+        for (size_t i = 0; i < std::size(kDocstrings); ++i) {
+            if (std::strcmp(kDocstrings[i].name, entry->ml_name) != 0) continue;
+            entry->ml_doc = kDocstrings[i].text;   // as written, should memory be short
+            if (texts) {
+                try {
+                    if (texts[i].empty()) texts[i] = wrapped(kDocstrings[i].text);
+                    entry->ml_doc = texts[i].c_str();
+                } catch (const std::bad_alloc&) {
+                }
             }
+            break;
         }
     }
 }

@@ -76,9 +76,11 @@ def test_every_function_documents_its_signature():
             problems.append(f"parameters {names}")
         if any(p.kind is not p.POSITIONAL_ONLY or p.default is not p.empty for p in parameters):
             problems.append("not all positional-only without defaults")
-        lines = [line for line in doc.splitlines() if line.strip()]
-        if len(lines) < 2 or not lines[-1].startswith("Raises "):
-            problems.append(f"no summary and Raises line: {doc!r}")
+        lines = doc.splitlines()
+        if len(lines) < 2 or lines[0].startswith("Raises ") or not any(l.startswith("Raises ") for l in lines):
+            problems.append(f"no summary line and Raises line: {doc!r}")
+        if max(map(len, lines), default=0) > 75:   # help() indents by four
+            problems.append("a line wider than a terminal")
         if names and names[0] == "handle":
             answered_by = answering_function(name, len(names))
             said = re.match(r"Alias of (\w+):", doc)
