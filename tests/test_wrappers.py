@@ -109,11 +109,19 @@ def test_argument_counts_name_the_wrapper(call, message):
         call()
 
 
+# The parser's words for a value that is no int changed in Python 3.10.
+NOT_AN_INT = ({float: "'float' object cannot be interpreted as an integer",
+               str: "'str' object cannot be interpreted as an integer"}
+              if sys.version_info >= (3, 10) else
+              {float: "integer argument expected, got float",
+               str: "an integer is required (got type str)"})
+
+
 # Between the C int and C long limits the interpreter names the int range;
 # beyond a C long it says only that the value does not fit a long, either sign.
 @pytest.mark.parametrize("value, error, message", [
-    (1.0, TypeError, "'float' object cannot be interpreted as an integer"),
-    ("1", TypeError, "'str' object cannot be interpreted as an integer"),
+    (1.0, TypeError, NOT_AN_INT[float]),
+    ("1", TypeError, NOT_AN_INT[str]),
     (2**31, OverflowError, "signed integer is greater than maximum"),
     (-2**31 - 1, OverflowError, "signed integer is less than minimum"),
     (2**40, OverflowError, "signed integer is greater than maximum"),
