@@ -135,23 +135,6 @@ struct Lanes {
     }
 };
 
-// Sixteen rounds over every lane, (a, b) being (l, r) or, for a middle
-// pass, (r, l).
-template <bool Forward, size_t L>
-inline void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
-#if defined(__GNUC__)
-#pragma GCC unroll 2
-#endif
-    for (int i = 0; i < kRounds; i += 2) {
-        const uint32_t* ka = ks.k + 2 * (Forward ? i : kRounds - 1 - i);
-        const uint32_t* kb = ks.k + 2 * (Forward ? i + 1 : kRounds - 2 - i);
-        OCELOT_UNROLL_LANES
-        for (size_t j = 0; j < L; ++j) detail::round<false>(a[j], b[j], ka);
-        OCELOT_UNROLL_LANES
-        for (size_t j = 0; j < L; ++j) detail::round<false>(b[j], a[j], kb);
-    }
-}
-
 // Four blocks side by side: measured fastest.
 constexpr size_t kLanes = 4;
 
@@ -159,7 +142,7 @@ template <bool Forward>
 struct Single {
     const Schedule& ks;
     template <size_t L>
-    void run(Lanes<L>& x) const { lane_rounds<Forward>(x.l, x.r, ks); }
+    void run(Lanes<L>& x) const { detail::lane_rounds<Forward>(x.l, x.r, ks); }
     void one(const uint8_t* in, uint8_t* out) const { detail::crypt_block<Forward>(ks, in, out); }
     void batches(const uint8_t* in, uint8_t* out, size_t n) const {
         if (Forward) bitslice::encrypt(ks, in, out, n); else bitslice::decrypt(ks, in, out, n);
@@ -171,9 +154,9 @@ struct Ede2 {
     const Ede2Schedule& ks;
     template <size_t L>
     void run(Lanes<L>& x) const {
-        lane_rounds<Encrypt>(x.l, x.r, ks.k1);
-        lane_rounds<!Encrypt>(x.r, x.l, ks.k2);
-        lane_rounds<Encrypt>(x.l, x.r, ks.k1);
+        detail::lane_rounds<Encrypt>(x.l, x.r, ks.k1);
+        detail::lane_rounds<!Encrypt>(x.r, x.l, ks.k2);
+        detail::lane_rounds<Encrypt>(x.l, x.r, ks.k1);
     }
     void one(const uint8_t* in, uint8_t* out) const { detail::crypt_block<Encrypt>(ks, in, out); }
     void batches(const uint8_t* in, uint8_t* out, size_t n) const {

@@ -143,6 +143,29 @@ inline void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
     }
 }
 
+#if defined(__GNUC__)
+#define OCELOT_DES_UNROLL_LANES _Pragma("GCC unroll 16")
+#else
+#define OCELOT_DES_UNROLL_LANES
+#endif
+
+// Sixteen rounds over every lane, (a, b) being (l, r) or, for a middle
+// pass, (r, l).
+template <bool Forward, size_t L>
+inline void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
+#if defined(__GNUC__)
+#pragma GCC unroll 2
+#endif
+    for (int i = 0; i < kRounds; i += 2) {
+        const uint32_t* ka = ks.k + 2 * (Forward ? i : kRounds - 1 - i);
+        const uint32_t* kb = ks.k + 2 * (Forward ? i + 1 : kRounds - 2 - i);
+        OCELOT_DES_UNROLL_LANES
+        for (size_t j = 0; j < L; ++j) round<false>(a[j], b[j], ka);
+        OCELOT_DES_UNROLL_LANES
+        for (size_t j = 0; j < L; ++j) round<false>(b[j], a[j], kb);
+    }
+}
+
 template <bool Forward>
 inline void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     uint32_t l = load_be32(in), r = load_be32(in + 4);
@@ -175,6 +198,63 @@ inline void crypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out)
 }
 
 }  // namespace detail
+
+// The block in registers for the chained modes: the two halves after the
+// initial permutation (rotated as the rounds hold them). The permutation
+// and the rotation move bits, so XOR of two such blocks is the XOR of the
+// bytes, and CBC and CFB can chain in this form from block to block with
+// both permutations off the chain each block waits on. load and store are
+// exact inverses; encrypt and decrypt run L blocks, side by side for L > 1.
+struct Halves {
+    uint32_t l, r;
+};
+
+template <class S>
+struct HalvesRegisters {
+    using Block = Halves;
+    static constexpr size_t kLanes = 4;   // as the many-block table form
+
+    static Block load(const uint8_t* p) {
+        Block b{detail::load_be32(p), detail::load_be32(p + 4)};
+        detail::initial_permutation(b.l, b.r);
+        return b;
+    }
+    static void store(uint8_t* p, const Block& b) {
+        uint32_t l = b.l, r = b.r;
+        detail::final_permutation(l, r);
+        detail::store_be32(p, l);
+        detail::store_be32(p + 4, r);
+    }
+    static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
+
+    template <size_t L>
+    static void encrypt(const S& ks, Block (&b)[L]) { run<true>(ks, b); }
+    template <size_t L>
+    static void decrypt(const S& ks, Block (&b)[L]) { run<false>(ks, b); }
+
+private:
+    // The passes leave (L16, R16) and the block the final permutation takes
+    // is (R16, L16): the halves trade places on the way out.
+    template <bool Encrypt, size_t L>
+    static void run(const S& ks, Block (&b)[L]) {
+        uint32_t l[L], r[L];
+        OCELOT_DES_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) l[i] = b[i].l, r[i] = b[i].r;
+        if constexpr (requires { ks.k2; }) {
+            passes<Encrypt>(l, r, ks.k1);
+            passes<!Encrypt>(r, l, ks.k2);
+            passes<Encrypt>(l, r, ks.k1);
+        } else {
+            passes<Encrypt>(l, r, ks);
+        }
+        OCELOT_DES_UNROLL_LANES
+        for (size_t i = 0; i < L; ++i) b[i] = {r[i], l[i]};
+    }
+    template <bool Forward, size_t L>
+    static void passes(uint32_t (&a)[L], uint32_t (&c)[L], const Schedule& ks) {
+        if constexpr (L == 1) detail::rounds<Forward>(a[0], c[0], ks); else detail::lane_rounds<Forward>(a, c, ks);
+    }
+};
 
 // One block; in may equal out.
 inline void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) { detail::crypt_block<true>(ks, in, out); }

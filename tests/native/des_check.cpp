@@ -194,6 +194,73 @@ void check_against_library() {
     }
 }
 
+// The register form chains CBC in the permuted halves: encryption one block
+// at a time, decryption four side by side and the rest singly, against
+// libcrypto's CBC on random keys, IVs and lengths.
+template <class S, size_t L>
+void cbc_by_registers(const S& ks, const uint8_t* in, uint8_t* out, size_t blocks, const uint8_t iv[8], bool enc) {
+    using R = des::HalvesRegisters<S>;
+    using Block = typename R::Block;
+    Block c = R::load(iv);
+    size_t b = 0;
+    if (enc) {
+        for (; b < blocks; ++b) {
+            Block x[1] = {R::mix(R::load(in + 8 * b), c)};
+            R::template encrypt<1>(ks, x);
+            c = x[0];
+            R::store(out + 8 * b, c);
+        }
+        return;
+    }
+    for (; b + L <= blocks; b += L) {
+        Block ct[L], pt[L];
+        for (size_t i = 0; i < L; ++i) pt[i] = ct[i] = R::load(in + 8 * (b + i));
+        R::template decrypt<L>(ks, pt);
+        for (size_t i = 0; i < L; ++i) R::store(out + 8 * (b + i), R::mix(pt[i], i ? ct[i - 1] : c));
+        c = ct[L - 1];
+    }
+    for (; b < blocks; ++b) {
+        const Block ct = R::load(in + 8 * b);
+        Block pt[1] = {ct};
+        R::template decrypt<1>(ks, pt);
+        R::store(out + 8 * b, R::mix(pt[0], c));
+        c = ct;
+    }
+}
+
+void check_registers() {
+    std::mt19937_64 rng(4661);
+    for (int trial = 0; trial < 400; ++trial) {
+        uint8_t key[16], iv[8];
+        for (auto& k : key) k = static_cast<uint8_t>(rng());
+        for (auto& v : iv) v = static_cast<uint8_t>(rng());
+        const size_t blocks = rng() % 40;
+        const bool triple = trial % 2, enc = (trial / 2) % 2;
+        std::vector<uint8_t> in(8 * blocks + 8), ours(in.size()), theirs(in.size());
+        for (auto& x : in) x = static_cast<uint8_t>(rng());
+        DES_key_schedule l1, l2;
+        DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key), &l1);
+        DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key + 8), &l2);
+        DES_cblock chain;
+        std::memcpy(chain, iv, 8);
+        const long n = static_cast<long>(8 * blocks);
+        if (triple) {
+            des::Ede2Schedule ks;
+            des::set_key(ks, key);
+            cbc_by_registers<des::Ede2Schedule, 4>(ks, in.data(), ours.data(), blocks, iv, enc);
+            DES_ede3_cbc_encrypt(in.data(), theirs.data(), n, &l1, &l2, &l1, &chain, enc);
+        } else {
+            des::Schedule ks;
+            des::set_key(ks, key);
+            cbc_by_registers<des::Schedule, 4>(ks, in.data(), ours.data(), blocks, iv, enc);
+            DES_ncbc_encrypt(in.data(), theirs.data(), n, &l1, &chain, enc);
+        }
+        if (std::memcmp(ours.data(), theirs.data(), 8 * blocks) != 0)
+            fail(std::string("register form CBC ") + (triple ? "EDE2 " : "DES ") + (enc ? "encrypt" : "decrypt") +
+                 ", blocks " + std::to_string(blocks));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +273,7 @@ int main(int argc, char** argv) {
     std::printf("many-block functions %s\n", des::bitslice::available() ? "bitsliced where whole batches allow" : "by table only");
     check_known_answers(std::string(argv[1]) + "/des-ecb.txt");
     check_against_library();
+    check_registers();
     if (failures) {
         std::printf("%d failures\n", failures);
         return 1;
