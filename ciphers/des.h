@@ -1,50 +1,35 @@
-// DES and two-key triple DES (EDE with K1, K2, K1) through OpenSSL's
-// one-block functions, which include the initial and final permutations, on
-// the block as two little-endian words.
+// DES and two-key triple DES (EDE with K1, K2, K1) for the modes, on the
+// module's own DES (des_block.h): ECB takes the many-block functions, which
+// go bitsliced where the processor allows; CBC and CFB chain in the
+// register form, the permuted halves, so that the initial and final
+// permutations stay off the chain that encryption waits on, and decrypt
+// four blocks side by side by table.
 #pragma once
 #include "ciphers/block_policy.h"
-#include "ciphers/lowlevel_ciphers.h"
-#include "ciphers/words.h"
+#include "ciphers/des_block.h"
 
 namespace ocelot {
 
-namespace des {
-
-// The functions take their schedules by non-const pointer, yet only read them.
-inline DES_key_schedule* key(const DES_key_schedule& s) { return const_cast<DES_key_schedule*>(&s); }
-
-template <class Block>
-void run(const uint8_t* in, uint8_t* out, Block block) {
-    DES_LONG d[2] = {words::load_le32(in), words::load_le32(in + 4)};
-    block(d);
-    words::store_le32(out, d[0]);
-    words::store_le32(out + 4, d[1]);
-}
-
-}  // namespace des
-
-struct DesPolicy {
-    using Schedule = DES_key_schedule;
-    static constexpr size_t kLanes = 1;
-    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        des::run(in, out, [&](DES_LONG* d) { DES_encrypt1(d, des::key(s), DES_ENCRYPT); });
+template <class S>
+struct DesFamilyPolicy {
+    using Schedule = S;
+    static constexpr size_t kLanes = des::HalvesRegisters<S>::kLanes;
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        des::encrypt_block(s, in, out);
     }
-    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        des::run(in, out, [&](DES_LONG* d) { DES_encrypt1(d, des::key(s), DES_DECRYPT); });
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        des::decrypt_block(s, in, out);
     }
+    static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        des::encrypt_blocks(s, in, out, blocks);
+    }
+    static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+        des::decrypt_blocks(s, in, out, blocks);
+    }
+    using Registers = des::HalvesRegisters<S>;
 };
 
-struct Des3Policy {
-    struct Schedule {
-        DES_key_schedule k1, k2;
-    };
-    static constexpr size_t kLanes = 1;
-    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        des::run(in, out, [&](DES_LONG* d) { DES_encrypt3(d, des::key(s.k1), des::key(s.k2), des::key(s.k1)); });
-    }
-    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        des::run(in, out, [&](DES_LONG* d) { DES_decrypt3(d, des::key(s.k1), des::key(s.k2), des::key(s.k1)); });
-    }
-};
+using DesPolicy = DesFamilyPolicy<des::Schedule>;
+using Des3Policy = DesFamilyPolicy<des::Ede2Schedule>;
 
 }  // namespace ocelot

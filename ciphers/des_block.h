@@ -26,6 +26,17 @@
 
 #include "ciphers/des_tables.h"
 
+// Lane loops unrolled so that each lane lives in registers, and the block
+// code inlined whole wherever it is used: called out of line, its halves
+// would go through memory on every call, on the chain CBC and CFB wait on.
+#if defined(__GNUC__)
+#define OCELOT_DES_UNROLL_LANES _Pragma("GCC unroll 16")
+#define OCELOT_DES_INLINE [[gnu::always_inline]] inline
+#else
+#define OCELOT_DES_UNROLL_LANES
+#define OCELOT_DES_INLINE inline
+#endif
+
 namespace ocelot::des {
 
 constexpr size_t kBlockBytes = 8;
@@ -57,20 +68,20 @@ void decrypt_blocks(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, siz
 
 namespace detail {
 
-inline uint32_t load_be32(const uint8_t* p) {
+OCELOT_DES_INLINE uint32_t load_be32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
     return v;
 }
 
-inline void store_be32(uint8_t* p, uint32_t v) {
+OCELOT_DES_INLINE void store_be32(uint8_t* p, uint32_t v) {
     if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
     std::memcpy(p, &v, sizeof v);
 }
 
 // Exchanges the bits of a selected by (m << n) with the bits of b selected by m.
-inline void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
+OCELOT_DES_INLINE void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
     const uint32_t t = ((a >> n) ^ b) & m;
     b ^= t;
     a ^= t << n;
@@ -78,7 +89,7 @@ inline void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
 
 // The initial permutation as five bit-block exchanges (a transpose of the
 // block read as an 8 x 8 bit matrix), then the rotation the rounds work in.
-inline void initial_permutation(uint32_t& l, uint32_t& r) {
+OCELOT_DES_INLINE void initial_permutation(uint32_t& l, uint32_t& r) {
     swap_bits(l, r, 4, 0x0f0f0f0f);
     swap_bits(l, r, 16, 0x0000ffff);
     swap_bits(r, l, 2, 0x33333333);
@@ -89,7 +100,7 @@ inline void initial_permutation(uint32_t& l, uint32_t& r) {
 }
 
 // The inverse: the same exchanges in reverse order.
-inline void final_permutation(uint32_t& l, uint32_t& r) {
+OCELOT_DES_INLINE void final_permutation(uint32_t& l, uint32_t& r) {
     l = std::rotl(l, 1);
     r = std::rotl(r, 1);
     swap_bits(l, r, 1, 0x55555555);
@@ -103,7 +114,7 @@ inline void final_permutation(uint32_t& l, uint32_t& r) {
 // load-and-XOR instructions, one after the other; this keeps a partial XOR
 // as it is written.
 template <bool Keep>
-inline uint32_t kept(uint32_t x) {
+OCELOT_DES_INLINE uint32_t kept(uint32_t x) {
 #if defined(__GNUC__)
     if constexpr (Keep) asm("" : "+r"(x));
 #endif
@@ -116,7 +127,7 @@ inline uint32_t kept(uint32_t x) {
 // and come in first, so l joins their half. Throughput code (several blocks
 // side by side) leaves the order to the compiler.
 template <bool Keep = true>
-inline void round(uint32_t& l, uint32_t r, const uint32_t* k) {
+OCELOT_DES_INLINE void round(uint32_t& l, uint32_t r, const uint32_t* k) {
     const auto& sp = kSpTables;
     const uint32_t u = r ^ k[0];
     const uint32_t t = std::rotr(r, 4) ^ k[1];
@@ -131,7 +142,7 @@ inline void round(uint32_t& l, uint32_t r, const uint32_t* k) {
 // The halves come out unswapped: l, r hold L16, R16, and the block the final
 // permutation takes is (R16, L16).
 template <bool Forward>
-inline void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
+OCELOT_DES_INLINE void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
 #if defined(__GNUC__)
 #pragma GCC unroll 8
 #endif
@@ -143,16 +154,10 @@ inline void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
     }
 }
 
-#if defined(__GNUC__)
-#define OCELOT_DES_UNROLL_LANES _Pragma("GCC unroll 16")
-#else
-#define OCELOT_DES_UNROLL_LANES
-#endif
-
 // Sixteen rounds over every lane, (a, b) being (l, r) or, for a middle
 // pass, (r, l).
 template <bool Forward, size_t L>
-inline void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
+OCELOT_DES_INLINE void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
 #if defined(__GNUC__)
 #pragma GCC unroll 2
 #endif
@@ -167,7 +172,7 @@ inline void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) 
 }
 
 template <bool Forward>
-inline void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_DES_INLINE void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     uint32_t l = load_be32(in), r = load_be32(in + 4);
     initial_permutation(l, r);
     rounds<Forward>(l, r, ks);
@@ -180,7 +185,7 @@ inline void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
 // next cancel, so the three passes run back to back; each pass ends with the
 // halves exchanged, which here is only a change of names.
 template <bool Encrypt>
-inline void crypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_DES_INLINE void crypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
     uint32_t l = load_be32(in), r = load_be32(in + 4);
     initial_permutation(l, r);
     if constexpr (Encrypt) {
@@ -214,29 +219,29 @@ struct HalvesRegisters {
     using Block = Halves;
     static constexpr size_t kLanes = 4;   // as the many-block table form
 
-    static Block load(const uint8_t* p) {
+    OCELOT_DES_INLINE static Block load(const uint8_t* p) {
         Block b{detail::load_be32(p), detail::load_be32(p + 4)};
         detail::initial_permutation(b.l, b.r);
         return b;
     }
-    static void store(uint8_t* p, const Block& b) {
+    OCELOT_DES_INLINE static void store(uint8_t* p, const Block& b) {
         uint32_t l = b.l, r = b.r;
         detail::final_permutation(l, r);
         detail::store_be32(p, l);
         detail::store_be32(p + 4, r);
     }
-    static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
+    OCELOT_DES_INLINE static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
 
     template <size_t L>
-    static void encrypt(const S& ks, Block (&b)[L]) { run<true>(ks, b); }
+    OCELOT_DES_INLINE static void encrypt(const S& ks, Block (&b)[L]) { run<true>(ks, b); }
     template <size_t L>
-    static void decrypt(const S& ks, Block (&b)[L]) { run<false>(ks, b); }
+    OCELOT_DES_INLINE static void decrypt(const S& ks, Block (&b)[L]) { run<false>(ks, b); }
 
 private:
     // The passes leave (L16, R16) and the block the final permutation takes
     // is (R16, L16): the halves trade places on the way out.
     template <bool Encrypt, size_t L>
-    static void run(const S& ks, Block (&b)[L]) {
+    OCELOT_DES_INLINE static void run(const S& ks, Block (&b)[L]) {
         uint32_t l[L], r[L];
         OCELOT_DES_UNROLL_LANES
         for (size_t i = 0; i < L; ++i) l[i] = b[i].l, r[i] = b[i].r;
@@ -251,18 +256,22 @@ private:
         for (size_t i = 0; i < L; ++i) b[i] = {r[i], l[i]};
     }
     template <bool Forward, size_t L>
-    static void passes(uint32_t (&a)[L], uint32_t (&c)[L], const Schedule& ks) {
+    OCELOT_DES_INLINE static void passes(uint32_t (&a)[L], uint32_t (&c)[L], const Schedule& ks) {
         if constexpr (L == 1) detail::rounds<Forward>(a[0], c[0], ks); else detail::lane_rounds<Forward>(a, c, ks);
     }
 };
 
 // One block; in may equal out.
-inline void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) { detail::crypt_block<true>(ks, in, out); }
-inline void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) { detail::crypt_block<false>(ks, in, out); }
-inline void encrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_DES_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<true>(ks, in, out);
 }
-inline void decrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_DES_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    detail::crypt_block<false>(ks, in, out);
+}
+OCELOT_DES_INLINE void encrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+    detail::crypt_block<true>(ks, in, out);
+}
+OCELOT_DES_INLINE void decrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<false>(ks, in, out);
 }
 

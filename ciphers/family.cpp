@@ -1,5 +1,7 @@
 #include "ciphers/family.h"
 
+#include "ciphers/lowlevel_ciphers.h"   // the weak-key test is still the library's
+
 namespace ocelot {
 namespace {
 
@@ -18,10 +20,7 @@ const_DES_cblock* block_at(const PyRef& bytes, size_t offset) {
     return reinterpret_cast<const_DES_cblock*>(PyBytes_AS_STRING(bytes.get()) + offset);
 }
 
-void set_des_key(const PyRef& key, size_t offset, DES_key_schedule& schedule) {
-    // Unchecked: parity is ignored and weak keys are accepted; isWeak reports them.
-    DES_set_key_unchecked(block_at(key, offset), &schedule);
-}
+const uint8_t* des_key(const PyRef& bytes) { return reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(bytes.get())); }
 
 }  // namespace
 
@@ -51,7 +50,8 @@ IDEACipher::IDEACipher(const ByteArg& key, int mode, const ByteArg& iv) : Engine
 DESCipher::DESCipher(const ByteArg& key, int mode, const ByteArg& iv)
     : EngineCipher(key, mode, iv), key_(retain(key)) {
     if (key.size() != 8) refuse_format(PyExc_ValueError, "need %i byte key string for DES", 8);
-    set_des_key(key_, 0, schedule_);
+    // Parity is ignored and weak keys are accepted; isWeak reports them.
+    des::set_key(schedule_, des_key(key_));
 }
 
 bool DESCipher::isWeak() const { return DES_is_weak_key(block_at(key_, 0)) != 0; }
@@ -59,8 +59,7 @@ bool DESCipher::isWeak() const { return DES_is_weak_key(block_at(key_, 0)) != 0;
 DES3Cipher::DES3Cipher(const ByteArg& key, int mode, const ByteArg& iv)
     : EngineCipher(key, mode, iv), key_(retain(key)) {
     if (key.size() != 16) refuse_format(PyExc_ValueError, "need %i byte key string for DES3", 16);
-    set_des_key(key_, 0, schedule_.k1);
-    set_des_key(key_, 8, schedule_.k2);
+    des::set_key(schedule_, des_key(key_));
 }
 
 bool DES3Cipher::isWeak() const {
