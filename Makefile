@@ -67,7 +67,7 @@ CORE_DIR   := build/core-test
 CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
 CORE_TESTS := modes_check
 CORE_SOURCES = ciphers/idea.cpp ciphers/rc5.cpp ciphers/blowfish_core.cpp ciphers/cast128_core.cpp ciphers/rc2_core.cpp \
-               ciphers/feistel_tables.cpp ciphers/cpu_features.cpp
+               ciphers/feistel_tables.cpp ciphers/des_block.cpp ciphers/des_bitslice.cpp ciphers/cpu_features.cpp
 core-test:
 	mkdir -p $(CORE_DIR)
 	for t in $(CORE_TESTS); do \

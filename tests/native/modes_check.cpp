@@ -160,7 +160,6 @@ void compare_all(const char* name, const Schedule& s, const Library<Schedule>& l
 int dir(bool enc) { return enc ? 1 : 0; }
 auto* cblock(uint8_t* p) { return reinterpret_cast<DES_cblock*>(p); }
 auto* const_cblock(const uint8_t* p) { return reinterpret_cast<const_DES_cblock*>(const_cast<uint8_t*>(p)); }
-auto* des_key(const DES_key_schedule& k) { return const_cast<DES_key_schedule*>(&k); }
 
 void library_ciphers(uint64_t seed) {
     const Bytes key = random_bytes(1 + below(72));
@@ -201,30 +200,33 @@ void library_ciphers(uint64_t seed) {
         [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
             CAST_cfb64_encrypt(in, out, static_cast<long>(n), &cast_ref, iv, pos, dir(e)); }}, seed);
 
+    // DES and triple DES are the module's own too; the library's over its
+    // own schedules of the same key are the reference.
     const Bytes dkey = random_bytes(16);
-    DES_key_schedule des;
-    DES_set_key_unchecked(const_cblock(dkey.data()), &des);
-    compare_all<DesPolicy>("DES", des, Library<DES_key_schedule>{
-        [](const DES_key_schedule& k, const uint8_t* in, uint8_t* out, bool e) {
-            DES_ecb_encrypt(const_cblock(in), cblock(out), des_key(k), dir(e)); },
-        [](const DES_key_schedule& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            DES_ncbc_encrypt(in, out, static_cast<long>(n), des_key(k), cblock(iv), dir(e)); },
-        [](const DES_key_schedule& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            DES_cfb64_encrypt(in, out, static_cast<long>(n), des_key(k), cblock(iv), pos, dir(e)); }}, seed);
+    static DES_key_schedule des_ref1, des_ref2;
+    DES_set_key_unchecked(const_cblock(dkey.data()), &des_ref1);
+    DES_set_key_unchecked(const_cblock(dkey.data() + 8), &des_ref2);
+    DesPolicy::Schedule des;
+    des::set_key(des, dkey.data());
+    compare_all<DesPolicy>("DES", des, Library<DesPolicy::Schedule>{
+        [](const DesPolicy::Schedule&, const uint8_t* in, uint8_t* out, bool e) {
+            DES_ecb_encrypt(const_cblock(in), cblock(out), &des_ref1, dir(e)); },
+        [](const DesPolicy::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            DES_ncbc_encrypt(in, out, static_cast<long>(n), &des_ref1, cblock(iv), dir(e)); },
+        [](const DesPolicy::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            DES_cfb64_encrypt(in, out, static_cast<long>(n), &des_ref1, cblock(iv), pos, dir(e)); }}, seed);
 
-    Des3Policy::Schedule des3;
-    DES_set_key_unchecked(const_cblock(dkey.data()), &des3.k1);
-    DES_set_key_unchecked(const_cblock(dkey.data() + 8), &des3.k2);
     using S3 = Des3Policy::Schedule;
+    S3 des3;
+    des::set_key(des3, dkey.data());
     compare_all<Des3Policy>("DES3", des3, Library<S3>{
-        [](const S3& k, const uint8_t* in, uint8_t* out, bool e) {
-            DES_ecb3_encrypt(const_cblock(in), cblock(out), des_key(k.k1), des_key(k.k2), des_key(k.k1), dir(e)); },
-        [](const S3& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            DES_ede3_cbc_encrypt(in, out, static_cast<long>(n), des_key(k.k1), des_key(k.k2), des_key(k.k1),
-                                 cblock(iv), dir(e)); },
-        [](const S3& k, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            DES_ede3_cfb64_encrypt(in, out, static_cast<long>(n), des_key(k.k1), des_key(k.k2), des_key(k.k1),
-                                   cblock(iv), pos, dir(e)); }}, seed);
+        [](const S3&, const uint8_t* in, uint8_t* out, bool e) {
+            DES_ecb3_encrypt(const_cblock(in), cblock(out), &des_ref1, &des_ref2, &des_ref1, dir(e)); },
+        [](const S3&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            DES_ede3_cbc_encrypt(in, out, static_cast<long>(n), &des_ref1, &des_ref2, &des_ref1, cblock(iv), dir(e)); },
+        [](const S3&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            DES_ede3_cfb64_encrypt(in, out, static_cast<long>(n), &des_ref1, &des_ref2, &des_ref1, cblock(iv), pos,
+                                   dir(e)); }}, seed);
 }
 
 // Without a reference: one piece and many give the same bytes and state,
