@@ -1,17 +1,36 @@
-"""Checks a wheel before it is offered to a package index: a manylinux tag,
-both licenses where PEP 639 puts them and METADATA naming them, the type
-stubs and the reference inside, and a RECORD that matches every file.
+"""Checks a distribution file before it is offered to a package index.
 
-    python tools/check_wheel.py WHEEL
+An sdist (.tar.gz): the license, the reference and the stubs inside, and
+PKG-INFO naming the license as PEP 639 has it; make wheel-check then builds
+its wheel from this sdist, which shows that nothing the build needs is left
+out. A wheel: a manylinux tag, both licenses where PEP 639 puts them and
+METADATA naming them, the type stubs and the reference inside, and a RECORD
+that matches every file.
+
+    python tools/check_dist.py SDIST_OR_WHEEL
 """
 import base64
 import hashlib
 import re
 import sys
+import tarfile
 import zipfile
 
 
-def check(path):
+def check_sdist(path):
+    with tarfile.open(path) as sdist:
+        names = sdist.getnames()
+        top = names[0].split("/")[0]
+        pkg_info = sdist.extractfile(f"{top}/PKG-INFO").read().decode().splitlines()
+    problems = [f"{name} is missing" for name in ("LICENSE", "docs/reference.md", "stubs/Ocelot-stubs/__init__.pyi")
+                if f"{top}/{name}" not in names]
+    problems += [f"PKG-INFO lacks {line!r}" for line in ("License-Expression: MIT", "License-File: LICENSE")
+                 if line not in pkg_info]
+    return problems, f"{path}: {len(names)} entries; LICENSE, the reference and the stubs inside; PKG-INFO " \
+                     "names the license"
+
+
+def check_wheel(path):
     problems = []
     with zipfile.ZipFile(path) as wheel:
         names = set(wheel.namelist())
@@ -41,7 +60,7 @@ def check(path):
         record = wheel.read(f"{dist_info}/RECORD").decode().splitlines()
         listed = {}
         for line in record:
-            name, digest, size = line.rsplit(",", 2)
+            name, digest, _size = line.rsplit(",", 2)
             listed[name] = digest
         for name in names:
             if name.endswith("/") or name == f"{dist_info}/RECORD":
@@ -50,14 +69,20 @@ def check(path):
             digest = "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
             if listed.get(name) != digest:
                 problems.append(f"RECORD does not match {name}")
+    return problems, (f"{path}: tags {', '.join(tags)}; licenses {', '.join(licenses)}; "
+                      "stubs, reference and RECORD in order")
+
+
+def main(path):
+    problems, summary = (check_sdist if path.endswith(".tar.gz") else check_wheel)(path)
     for p in problems:
         print(f"{path}: {p}")
     if not problems:
-        print(f"{path}: tags {', '.join(tags)}; licenses {', '.join(licenses)}; stubs, reference and RECORD in order")
+        print(summary)
     return not problems
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    sys.exit(0 if check(sys.argv[1]) else 1)
+    sys.exit(0 if main(sys.argv[1]) else 1)
