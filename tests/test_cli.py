@@ -321,3 +321,22 @@ def test_a_closed_pipe_ends_quietly(tmp_path):
     proc = subprocess.run(f"{sys.executable} -m ocelot_crypto enc -e -rc4 -K {KEY16} -in big | head -c 10 > /dev/null",
                           shell=True, capture_output=True, timeout=120, cwd=tmp_path)
     assert proc.stderr == b""
+
+
+@pytest.mark.parametrize("size", [0, 47, 48, 49, 3000])
+def test_base64_files_both_ways(size):
+    if not openssl_has("bf-cbc"):
+        pytest.skip("this openssl has no Blowfish")
+    plain = random.Random(size).randbytes(size)
+    keying = key_iv("bf-cbc", 16)
+    ours = ok(cli("enc", "-e", "-bf-cbc", "-a", *keying, input=plain))
+    assert ours == openssl("enc", "-e", "-bf-cbc", *LEGACY, "-a", *keying, input=plain)   # the same lines
+    theirs = openssl("enc", "-e", "-bf-cbc", *LEGACY, "-base64", "-k", "pw", "-md", "md5", input=plain)
+    assert ok(cli("enc", "-d", "-bf-cbc", "-base64", "-k", "pw", "-md", "md5", input=theirs)) == plain
+    # line breaks and other white space are passed over
+    assert ok(cli("enc", "-d", "-bf-cbc", "-a", *keying, input=ours.replace(b"\n", b"\r\n  "))) == plain
+
+
+def test_bad_base64_is_refused(tmp_path):
+    proc = cli("enc", "-d", "-bf-cbc", "-a", *key_iv("bf-cbc", 16), "-out", "o", input=b"not*base64!", cwd=tmp_path)
+    assert proc.returncode == 1 and "bad base64" in proc.stderr.decode() and os.listdir(tmp_path) == []

@@ -2,13 +2,13 @@
 
     enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass pass:TEXT | -k TEXT)
         [-md md5|sha1|sha256] [-nosalt] [-pbkdf2] [-iter N] [-rounds N]
-        [-nopad] [-in F] [-out F]
+        [-nopad] [-a] [-in F] [-out F]
 
 PKCS#7 padding for ECB and CBC unless -nopad; none for CFB and RC4. -K is the
 key exactly: a key of another length than the cipher's openssl enc length is
 refused rather than padded or cut. A password gives key and IV through
 EVP_BytesToKey (or PBKDF2 with -pbkdf2), and a `Salted__` header with the salt
-unless -nosalt.
+unless -nosalt. With -a the ciphertext is base64 text, as openssl enc -a writes it.
 """
 
 import os
@@ -16,6 +16,7 @@ from dataclasses import dataclass, field
 from typing import Dict, Optional
 
 from ocelot_crypto import ARC4, CAST, DES, DES3, IDEA, RC2, RC5, Blowfish
+from ocelot_crypto._base64 import Base64Input, Base64Output
 from ocelot_crypto._files import CommandError, Output, chunks, open_input
 from ocelot_crypto._kdf import PBKDF2_DEFAULT_ITERATIONS, SALT_MAGIC, SALT_SIZE, bytes_to_key, pbkdf2
 from ocelot_crypto._modes import MODE_CBC, MODE_CFB, MODE_ECB
@@ -23,7 +24,7 @@ from ocelot_crypto.padding import pad, unpad
 
 USAGE = (
     "usage: python -m ocelot_crypto enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass pass:TEXT | -k TEXT)\n"
-    "       [-md md5|sha1|sha256] [-nosalt] [-pbkdf2] [-iter N] [-rounds N] [-nopad] [-in F] [-out F]"
+    "       [-md md5|sha1|sha256] [-nosalt] [-pbkdf2] [-iter N] [-rounds N] [-nopad] [-a] [-in F] [-out F]"
 )
 
 
@@ -77,6 +78,7 @@ class Request:
     nopad: bool = False
     nosalt: bool = False
     pbkdf2: bool = False
+    base64: bool = False   # -a: the ciphertext side is base64 text
 
 
 def _parse(args):
@@ -92,6 +94,8 @@ def _parse(args):
             request.encrypt = arg == "-e"
         elif arg in ("-nopad", "-nosalt", "-pbkdf2"):
             setattr(request, arg[1:], True)
+        elif arg in ("-a", "-base64"):
+            request.base64 = True
         elif arg == "-salt":
             request.nosalt = False
         elif arg.startswith("-") and (arg[1:] in CIPHERS or arg[1:] in ALIASES):
@@ -235,10 +239,14 @@ def run(args, _out):
     request = _parse(args)
     spec = CIPHERS[request.cipher]
     source = open_input(request.options.get("-in"))
+    if request.base64 and not request.encrypt:
+        source = Base64Input(source)
     try:
         keying = _Keying(request, spec, source.read)
         cipher = _new_cipher(spec, keying, request.options)
         out = Output(request.options.get("-out"))
+        if request.base64 and request.encrypt:
+            out = Base64Output(out)
         try:
             _transform(request, spec, keying, cipher, source, out)
             out.commit()
