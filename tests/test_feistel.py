@@ -155,3 +155,12 @@ def test_native_checks(tmp_path):
         assert result.returncode == 0, result.stdout + result.stderr
         assert "feistel checks passed" in result.stdout
         assert f"RC2 bulk {form}" in result.stdout, result.stdout
+
+
+def test_the_tables_are_what_the_generator_writes():
+    """Blowfish's tables computed from pi, CAST's and RC2's read from the RFC
+    transcriptions: the checked-in file must be exactly the generator's output."""
+    proc = subprocess.run([sys.executable, str(ROOT / "tools/gen_feistel_tables.py"), "--check"],
+                          capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 0, proc.stdout + proc.stderr
+    assert "is up to date" in proc.stdout

@@ -11,7 +11,8 @@ and RC2.
 - RC2's PITABLE is read from tools/data/rc2-pitable.txt, a transcription of
   RFC 2268, section 2.
 
-Run from anywhere: python3 tools/gen_feistel_tables.py
+Run from anywhere: python3 tools/gen_feistel_tables.py [--check]
+(--check writes nothing and fails if the file in the tree differs.)
 """
 import os
 import re
@@ -121,8 +122,15 @@ def main():
     out.append("")
     out.append("}  // namespace ocelot::tables")
     out.append("")
+    text = "\n".join(out)
+    if "--check" in sys.argv[1:]:
+        with open(OUT) as f:
+            if f.read() != text:
+                sys.exit(f"{os.path.relpath(OUT, ROOT)} is not what {os.path.relpath(__file__, ROOT)} writes")
+        print(os.path.relpath(OUT, ROOT), "is up to date")
+        return
     with open(OUT, "w") as f:
-        f.write("\n".join(out))
+        f.write(text)
     print("wrote", os.path.relpath(OUT, ROOT))
 
 
