@@ -1,8 +1,12 @@
 // The module's Blowfish, CAST-128 and RC2 side by side with OpenSSL's
 // low-level functions, in C++ with nothing around them, at one buffer size:
-// every direction of ECB, CBC and CFB-64 (whole blocks), and the bulk
-// functions at several lane counts so that the kLanes of each cipher can be
-// chosen from a measurement.
+// every direction of ECB, CBC and CFB-64 (whole blocks) through the module's
+// own mode code and block policies, and the cores' group code at several
+// lane counts so that the kLanes of each cipher can be chosen from a
+// measurement. Build it as the module is built (-O3):
+//
+//   g++ -std=c++20 -O3 -I. bench/feistel_native.cpp ciphers/{blowfish,cast128,rc2}_core.cpp
+//       ciphers/feistel_tables.cpp ciphers/cpu_features.cpp -lcrypto
 //
 //   feistel_native [bytes] [runs]     (defaults: 1 MiB, 7)
 //
@@ -29,9 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "ciphers/blowfish_core.h"
-#include "ciphers/cast128_core.h"
-#include "ciphers/rc2_core.h"
+#include "ciphers/blowfish.h"
+#include "ciphers/cast.h"
+#include "ciphers/modes.h"
+#include "ciphers/rc2.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -53,49 +58,6 @@ struct Case {
 size_t n_bytes;
 std::vector<uint8_t> src, dst;
 uint8_t iv[8];
-
-// The chained modes over a policy-like pair of one-block and bulk functions,
-// as the engine runs them: encryption block after block, decryption through
-// the bulk function.
-template <class Enc1, class Dec>
-void cbc_encrypt(Enc1 enc, const uint8_t* in, uint8_t* out, size_t n) {
-    uint8_t chain[8];
-    std::memcpy(chain, iv, 8);
-    for (size_t at = 0; at < n; at += 8) {
-        uint8_t x[8];
-        for (int i = 0; i < 8; ++i) x[i] = in[at + i] ^ chain[i];
-        enc(x, out + at);
-        std::memcpy(chain, out + at, 8);
-    }
-}
-
-template <class Bulk>
-void cbc_decrypt(Bulk dec, const uint8_t* in, uint8_t* out, size_t n) {
-    dec(in, out, n / 8);
-    for (size_t i = 0; i < 8; ++i) out[i] ^= iv[i];
-    for (size_t at = 8; at < n; ++at) out[at] ^= in[at - 8];
-}
-
-template <class Enc1>
-void cfb_encrypt(Enc1 enc, const uint8_t* in, uint8_t* out, size_t n) {
-    uint8_t reg[8];
-    std::memcpy(reg, iv, 8);
-    for (size_t at = 0; at < n; at += 8) {
-        uint8_t ks[8];
-        enc(reg, ks);
-        for (int i = 0; i < 8; ++i) reg[i] = out[at + i] = in[at + i] ^ ks[i];
-    }
-}
-
-template <class Bulk>
-void cfb_decrypt(Bulk enc_bulk, const uint8_t* in, uint8_t* out, size_t n) {
-    // Keystream block i is the encryption of ciphertext block i - 1.
-    enc_bulk(in, out + 8, n / 8 - 1);
-    uint8_t first[8];
-    enc_bulk(iv, first, 1);
-    for (int i = 0; i < 8; ++i) out[i] = in[i] ^ first[i];
-    for (size_t at = 8; at < n; ++at) out[at] ^= in[at];
-}
 
 template <class Ours, size_t L, bool Enc, class Sched>
 void lanes(const Sched& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
@@ -204,7 +166,6 @@ int main(int argc, char** argv) {
     RC2_set_key(&rc2_ref, 16, key, 1024);
 
     std::vector<Case> cases;
-    auto u = [](auto* p) { return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(p)); };
     long n = static_cast<long>(n_bytes);
 
     // OpenSSL: ECB one call per block (its only ECB form), CBC and CFB its own loops.
@@ -218,23 +179,25 @@ int main(int argc, char** argv) {
     OPENSSL_CASES("Blowfish", BF, bf_ref, BF_ENCRYPT, BF_DECRYPT)
     OPENSSL_CASES("CAST", CAST, cast_ref, CAST_ENCRYPT, CAST_DECRYPT)
     OPENSSL_CASES("RC2", RC2, rc2_ref, RC2_ENCRYPT, RC2_DECRYPT)
-    (void)u;
 
-#define OUR_CASES(NAME, NS, KS)                                                                                     \
-    {                                                                                                              \
-        auto enc1 = [](const uint8_t* i, uint8_t* o) { NS::encrypt_block(KS, i, o); };                            \
-        auto encb = [](const uint8_t* i, uint8_t* o, size_t b) { NS::encrypt_blocks(KS, i, o, b); };              \
-        auto decb = [](const uint8_t* i, uint8_t* o, size_t b) { NS::decrypt_blocks(KS, i, o, b); };              \
-        cases.push_back({NAME, "ECB-enc", "ours", [=] { encb(src.data(), dst.data(), n_bytes / 8); }, {}});        \
-        cases.push_back({NAME, "ECB-dec", "ours", [=] { decb(src.data(), dst.data(), n_bytes / 8); }, {}});        \
-        cases.push_back({NAME, "CBC-enc", "ours", [=] { cbc_encrypt<decltype(enc1), int>(enc1, src.data(), dst.data(), n_bytes); }, {}}); \
-        cases.push_back({NAME, "CBC-dec", "ours", [=] { cbc_decrypt(decb, src.data(), dst.data(), n_bytes); }, {}}); \
-        cases.push_back({NAME, "CFB-enc", "ours", [=] { cfb_encrypt(enc1, src.data(), dst.data(), n_bytes); }, {}}); \
-        cases.push_back({NAME, "CFB-dec", "ours", [=] { cfb_decrypt(encb, src.data(), dst.data(), n_bytes); }, {}}); \
-    }
-    OUR_CASES("Blowfish", blowfish, bf)
-    OUR_CASES("CAST", cast128, cast)
-    OUR_CASES("RC2", rc2, rc2k)
+    // The module's own: each mode exactly as the module runs it, over the
+    // cipher's block policy.
+    auto our_cases = [&]<class P>(const char* name, const typename P::Schedule& ks) {
+        auto add = [&]<class M>(const char* mode, bool enc) {
+            cases.push_back({name, std::string(mode) + (enc ? "-enc" : "-dec"), "ours", [&ks, enc] {
+                                 ChainingState st;
+                                 std::memcpy(st.iv, iv, 8);
+                                 if (enc) M::template encrypt<P>(ks, src.data(), dst.data(), n_bytes, st);
+                                 else M::template decrypt<P>(ks, src.data(), dst.data(), n_bytes, st);
+                             }, {}});
+        };
+        for (bool enc : {true, false}) add.template operator()<modes::Ecb>("ECB", enc);
+        for (bool enc : {true, false}) add.template operator()<modes::Cbc>("CBC", enc);
+        for (bool enc : {true, false}) add.template operator()<modes::Cfb64>("CFB", enc);
+    };
+    our_cases.template operator()<BlowfishPolicy>("Blowfish", bf);
+    our_cases.template operator()<CastPolicy>("CAST", cast);
+    our_cases.template operator()<Rc2Policy>("RC2", rc2k);
     if (!std::getenv("FEISTEL_NO_LANES")) {
         add_lane_cases<BfGroup>(cases, "Blowfish", bf);
         add_lane_cases<CastGroup>(cases, "CAST", cast);

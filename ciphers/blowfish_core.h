@@ -89,9 +89,10 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
     crypt_group<1, false>(ks, in, out);
 }
 
-// Blocks side by side in the bulk functions: four fill Zen 3's three load
-// ports without running out of registers (bench/feistel_native.cpp).
-constexpr size_t kLanes = 4;
+// Blocks side by side in the bulk functions: four already keep Zen 3's
+// three load ports busy; six are some 6% faster again at -O3, eight slower
+// (bench/feistel_native.cpp).
+constexpr size_t kLanes = 6;
 
 // Any number of blocks; in == out allowed, other overlaps not. Inline, so
 // that a mode that hands over kLanes blocks at a time gets the group code in
