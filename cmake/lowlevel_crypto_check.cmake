@@ -1,16 +1,14 @@
 # The module is built on parts of libcrypto's low-level cipher and digest
-# interface: DES's key schedule and block functions, RC4, and the digest
-# contexts whose fields make the state strings. OpenSSL 3 marks that interface
+# interface: DES's weak-key test, RC4, and the digest contexts whose fields
+# make the state strings. OpenSSL 3 marks that interface
 # deprecated but still ships it; a libcrypto configured with no-deprecated, or
 # without one of these algorithms, lacks it. Find that out here, with the names of
 # what is missing, rather than as a compile error deep in the build.
 include(CheckCXXSourceCompiles)
 
-# What the module takes from libcrypto; the other ciphers are its own code.
+# What the module takes from libcrypto; the ciphers themselves are its own code.
 set(OCELOT_LOWLEVEL_SYMBOLS
-  "des.h:DES_set_key_unchecked" "des.h:DES_encrypt1" "des.h:DES_encrypt3" "des.h:DES_decrypt3"
-  "des.h:DES_is_weak_key"
-  "rc4.h:RC4_set_key" "rc4.h:RC4"
+  "des.h:DES_is_weak_key" "rc4.h:RC4_set_key" "rc4.h:RC4"
   "md5.h:MD5_Init" "sha.h:SHA1_Init" "ripemd.h:RIPEMD160_Init")
 
 set(CMAKE_REQUIRED_INCLUDES ${OPENSSL_INCLUDE_DIR})
