@@ -130,6 +130,15 @@ void decrypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out
     }
 }
 
+// A policy whose kLanes is a large batch may name, as kTailLanes, the group
+// the decrypting modes use for what is left after the batches, before they
+// go one block at a time; its lifted register form passes it on.
+template <class R>
+inline constexpr size_t kTailLanesOf = 1;
+template <class R>
+    requires requires { R::kTailLanes; }
+inline constexpr size_t kTailLanesOf<R> = R::kTailLanes;
+
 // The register form of a policy that has only its block functions: a block
 // is its 8 bytes, held as two 32-bit halves, and L of them side by side are
 // the 8 * L contiguous bytes *_blocks works on in place.
@@ -139,6 +148,7 @@ struct LiftedRegisters {
         uint32_t half[2];
     };
     static constexpr size_t kLanes = P::kLanes;
+    static constexpr size_t kTailLanes = kTailLanesOf<P>;
     static Block load(const uint8_t* p) { return {{block::half(p), block::half(p + 4)}}; }
     static void store(uint8_t* p, const Block& b) {
         block::put_half(p, b.half[0]);
@@ -173,5 +183,24 @@ struct RegistersOf<P> {
 // The register form CBC and CFB run on: the policy's own, or its lifted one.
 template <BlockPolicy P>
 using RegistersOf = typename detail::RegistersOf<P>::type;
+
+namespace detail {
+template <class P>
+struct ChainRegistersOf {
+    using type = typename RegistersOf<P>::type;
+};
+template <class P>
+    requires requires { typename P::ChainRegisters; }
+struct ChainRegistersOf<P> {
+    using type = typename P::ChainRegisters;
+};
+}  // namespace detail
+
+// The register form CBC and CFB encryption chain in, one block at a time: a
+// policy may give one of its own for that alone (ChainRegisters), when the
+// form that suits its parallel directions is not the one that keeps the chain
+// short.
+template <BlockPolicy P>
+using ChainRegistersOf = typename detail::ChainRegistersOf<P>::type;
 
 }  // namespace ocelot

@@ -1,9 +1,12 @@
 // DES and two-key triple DES (EDE with K1, K2, K1) for the modes, on the
-// module's own DES (des_block.h): ECB takes the many-block functions, which
-// go bitsliced where the processor allows; CBC and CFB chain in the
-// register form, the permuted halves, so that the initial and final
-// permutations stay off the chain that encryption waits on, and decrypt
-// four blocks side by side by table.
+// module's own DES (des_block.h).
+//
+// The parallel directions (ECB, CBC and CFB decryption) take the blocks as
+// bytes, in batches of the bitsliced form's 256 blocks where there are that
+// many (the many-block functions bitslice them where the processor allows),
+// then four at a time by table. CBC and CFB encryption chain in the permuted
+// halves instead (ChainRegisters), so that the initial and final
+// permutations stay off the chain each block waits on.
 #pragma once
 #include "ciphers/block_policy.h"
 #include "ciphers/des_block.h"
@@ -13,7 +16,8 @@ namespace ocelot {
 template <class S>
 struct DesFamilyPolicy {
     using Schedule = S;
-    static constexpr size_t kLanes = des::HalvesRegisters<S>::kLanes;
+    static constexpr size_t kLanes = des::kBatchBlocks;
+    static constexpr size_t kTailLanes = 4;
     OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
         des::encrypt_block(s, in, out);
     }
@@ -26,7 +30,7 @@ struct DesFamilyPolicy {
     static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
         des::decrypt_blocks(s, in, out, blocks);
     }
-    using Registers = des::HalvesRegisters<S>;
+    using ChainRegisters = des::HalvesRegisters<S>;
 };
 
 using DesPolicy = DesFamilyPolicy<des::Schedule>;

@@ -17,7 +17,7 @@
 
 namespace ocelot::des::bitslice {
 
-constexpr size_t kBatchBlocks = 256;
+constexpr size_t kBatchBlocks = des::kBatchBlocks;
 
 // Whether the functions below may run; decided once per process.
 bool available();

@@ -42,6 +42,7 @@ namespace ocelot::des {
 constexpr size_t kBlockBytes = 8;
 constexpr size_t kKeyBytes = 8;
 constexpr int kRounds = 16;
+constexpr size_t kBatchBlocks = 256;   // the bitsliced form's batch
 
 // Ka, Kb for each round, encryption order.
 struct Schedule {
@@ -238,8 +239,6 @@ struct HalvesRegisters {
     OCELOT_DES_INLINE static void decrypt(const S& ks, Block (&b)[L]) { run<false>(ks, b); }
 
 private:
-    // The passes leave (L16, R16) and the block the final permutation takes
-    // is (R16, L16): the halves trade places on the way out.
     template <bool Encrypt, size_t L>
     OCELOT_DES_INLINE static void run(const S& ks, Block (&b)[L]) {
         uint32_t l[L], r[L];
@@ -252,6 +251,8 @@ private:
         } else {
             passes<Encrypt>(l, r, ks);
         }
+        // The passes leave (L16, R16) and the block the final permutation
+        // takes is (R16, L16): the halves trade places on the way out.
         OCELOT_DES_UNROLL_LANES
         for (size_t i = 0; i < L; ++i) b[i] = {r[i], l[i]};
     }

@@ -18,7 +18,7 @@ struct Cbc {
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
                         ChainingState& chain) {
-        using R = RegistersOf<P>;
+        using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         Block c = R::load(chain.iv);
         for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
@@ -32,14 +32,26 @@ struct Cbc {
 
     // Every ciphertext block of a group is loaded before any plaintext is
     // stored, and the last one is carried over, which keeps in == out working.
+    // Groups of kLanes, then of the register form's tail size, then singly.
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
                         ChainingState& chain) {
         using R = RegistersOf<P>;
-        using Block = typename R::Block;
-        constexpr size_t L = R::kLanes;
-        Block c = R::load(chain.iv);
+        typename R::Block c = R::load(chain.iv);
         size_t blocks = n / kBlockBytes;
+        decrypt_groups<P, R::kLanes>(s, in, out, blocks, c);
+        if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+            decrypt_groups<P, kTailLanesOf<R>>(s, in, out, blocks, c);
+        decrypt_groups<P, 1>(s, in, out, blocks, c);
+        R::store(chain.iv, c);
+    }
+
+private:
+    template <BlockPolicy P, size_t L>
+    static void decrypt_groups(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& blocks,
+                               typename RegistersOf<P>::Block& c) {
+        using R = RegistersOf<P>;
+        using Block = typename R::Block;
         for (; blocks >= L; blocks -= L, in += L * kBlockBytes, out += L * kBlockBytes) {
             Block ct[L], pt[L];
             OCELOT_UNROLL_LANES
@@ -50,14 +62,6 @@ struct Cbc {
             for (size_t i = 1; i < L; ++i) R::store(out + i * kBlockBytes, R::mix(pt[i], ct[i - 1]));
             c = ct[L - 1];
         }
-        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
-            const Block ct = R::load(in);
-            Block pt[1] = {ct};
-            R::template decrypt<1>(s, pt);
-            R::store(out, R::mix(pt[0], c));
-            c = ct;
-        }
-        R::store(chain.iv, c);
     }
 };
 

@@ -12,6 +12,8 @@
 // chain kept in registers; decrypting knows every keystream input up front
 // (the register, then the ciphertext) and runs kLanes blocks side by side.
 #pragma once
+#include <type_traits>
+
 #include "ciphers/block_policy.h"
 
 namespace ocelot::modes {
@@ -34,7 +36,7 @@ struct Cfb64 {
 private:
     template <BlockPolicy P, bool Encrypt>
     static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState& chain) {
-        using R = RegistersOf<P>;
+        using R = std::conditional_t<Encrypt, ChainRegistersOf<P>, RegistersOf<P>>;
         using Block = typename R::Block;
         uint8_t* reg = chain.iv;
         size_t p = static_cast<size_t>(chain.cfb_position) & (kBlockBytes - 1);
@@ -57,31 +59,36 @@ private:
                     R::store(out, c);
                 }
             } else {
-                constexpr size_t L = R::kLanes;
-                for (; n >= L * kBlockBytes; n -= L * kBlockBytes, in += L * kBlockBytes, out += L * kBlockBytes) {
-                    Block ct[L], ks[L];
-                    OCELOT_UNROLL_LANES
-                    for (size_t i = 0; i < L; ++i) ct[i] = R::load(in + i * kBlockBytes);
-                    ks[0] = c;
-                    OCELOT_UNROLL_LANES
-                    for (size_t i = 1; i < L; ++i) ks[i] = ct[i - 1];
-                    R::template encrypt<L>(s, ks);
-                    OCELOT_UNROLL_LANES
-                    for (size_t i = 0; i < L; ++i) R::store(out + i * kBlockBytes, R::mix(ct[i], ks[i]));
-                    c = ct[L - 1];
-                }
-                for (; n >= kBlockBytes; n -= kBlockBytes, in += kBlockBytes, out += kBlockBytes) {
-                    const Block ct = R::load(in);
-                    Block ks[1] = {c};
-                    R::template encrypt<1>(s, ks);
-                    R::store(out, R::mix(ct, ks[0]));
-                    c = ct;
-                }
+                decrypt_groups<P, R::kLanes>(s, in, out, n, c);
+                if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+                    decrypt_groups<P, kTailLanesOf<R>>(s, in, out, n, c);
+                decrypt_groups<P, 1>(s, in, out, n, c);
             }
             R::store(reg, c);
         }
         for (; n > 0; --n) *out++ = one_byte(*in++);
         chain.cfb_position = static_cast<int>(p);
+    }
+
+    // Decryption's keystream inputs are all known up front (the register,
+    // then the ciphertext): groups of L blocks of keystream are made together.
+    template <BlockPolicy P, size_t L>
+    static void decrypt_groups(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& n,
+                               typename RegistersOf<P>::Block& c) {
+        using R = RegistersOf<P>;
+        using Block = typename R::Block;
+        for (; n >= L * kBlockBytes; n -= L * kBlockBytes, in += L * kBlockBytes, out += L * kBlockBytes) {
+            Block ct[L], ks[L];
+            OCELOT_UNROLL_LANES
+            for (size_t i = 0; i < L; ++i) ct[i] = R::load(in + i * kBlockBytes);
+            ks[0] = c;
+            OCELOT_UNROLL_LANES
+            for (size_t i = 1; i < L; ++i) ks[i] = ct[i - 1];
+            R::template encrypt<L>(s, ks);
+            OCELOT_UNROLL_LANES
+            for (size_t i = 0; i < L; ++i) R::store(out + i * kBlockBytes, R::mix(ct[i], ks[i]));
+            c = ct[L - 1];
+        }
     }
 };
 

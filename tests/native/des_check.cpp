@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ciphers/des.h"
 #include "ciphers/des_block.h"
+#include "ciphers/modes.h"
 #include "ciphers/des_bitslice.h"
 #include "ciphers/des_sbox_circuits.h"
 
@@ -194,70 +196,55 @@ void check_against_library() {
     }
 }
 
-// The register form chains CBC in the permuted halves: encryption one block
-// at a time, decryption four side by side and the rest singly, against
-// libcrypto's CBC on random keys, IVs and lengths.
-template <class S, size_t L>
-void cbc_by_registers(const S& ks, const uint8_t* in, uint8_t* out, size_t blocks, const uint8_t iv[8], bool enc) {
-    using R = des::HalvesRegisters<S>;
-    using Block = typename R::Block;
-    Block c = R::load(iv);
-    size_t b = 0;
-    if (enc) {
-        for (; b < blocks; ++b) {
-            Block x[1] = {R::mix(R::load(in + 8 * b), c)};
-            R::template encrypt<1>(ks, x);
-            c = x[0];
-            R::store(out + 8 * b, c);
+// The policies through the modes themselves, CBC and CFB both ways, on
+// lengths that take whole batches, the tail groups and single blocks, and
+// CFB from every starting position, against libcrypto's loops.
+template <class Policy>
+void modes_against_library(bool triple, const uint8_t* key, DES_key_schedule& l1, DES_key_schedule& l2,
+                           std::mt19937_64& rng) {
+    typename Policy::Schedule ks;
+    des::set_key(ks, key);
+    for (int trial = 0; trial < 40; ++trial) {
+        const bool enc = trial % 2, cfb = (trial / 2) % 2;
+        const size_t blocks = trial < 8 ? 256 * static_cast<size_t>(trial / 4 + 1) + 5 : rng() % 800;
+        const size_t n = 8 * blocks + (cfb ? rng() % 8 : 0);
+        std::vector<uint8_t> in(n + 1), ours(n + 1), theirs(n + 1);
+        for (auto& x : in) x = static_cast<uint8_t>(rng());
+        ChainingState st;
+        for (auto& v : st.iv) v = static_cast<uint8_t>(rng());
+        st.cfb_position = cfb ? static_cast<int>(rng() % 8) : 0;
+        DES_cblock chain;
+        std::memcpy(chain, st.iv, 8);
+        int pos = st.cfb_position;
+        const long len = static_cast<long>(n);
+        if (cfb) {
+            if (enc) modes::Cfb64::encrypt<Policy>(ks, in.data(), ours.data(), n, st);
+            else modes::Cfb64::decrypt<Policy>(ks, in.data(), ours.data(), n, st);
+            if (triple) DES_ede3_cfb64_encrypt(in.data(), theirs.data(), len, &l1, &l2, &l1, &chain, &pos, enc);
+            else DES_cfb64_encrypt(in.data(), theirs.data(), len, &l1, &chain, &pos, enc);
+        } else {
+            if (enc) modes::Cbc::encrypt<Policy>(ks, in.data(), ours.data(), n, st);
+            else modes::Cbc::decrypt<Policy>(ks, in.data(), ours.data(), n, st);
+            if (triple) DES_ede3_cbc_encrypt(in.data(), theirs.data(), len, &l1, &l2, &l1, &chain, enc);
+            else DES_ncbc_encrypt(in.data(), theirs.data(), len, &l1, &chain, enc);
         }
-        return;
-    }
-    for (; b + L <= blocks; b += L) {
-        Block ct[L], pt[L];
-        for (size_t i = 0; i < L; ++i) pt[i] = ct[i] = R::load(in + 8 * (b + i));
-        R::template decrypt<L>(ks, pt);
-        for (size_t i = 0; i < L; ++i) R::store(out + 8 * (b + i), R::mix(pt[i], i ? ct[i - 1] : c));
-        c = ct[L - 1];
-    }
-    for (; b < blocks; ++b) {
-        const Block ct = R::load(in + 8 * b);
-        Block pt[1] = {ct};
-        R::template decrypt<1>(ks, pt);
-        R::store(out + 8 * b, R::mix(pt[0], c));
-        c = ct;
+        if (std::memcmp(ours.data(), theirs.data(), n) != 0 || std::memcmp(st.iv, chain, 8) != 0 ||
+            (cfb && st.cfb_position != pos))
+            fail(std::string(triple ? "EDE2 " : "DES ") + (cfb ? "CFB " : "CBC ") + (enc ? "encrypt" : "decrypt") +
+                 " through the modes, bytes " + std::to_string(n));
     }
 }
 
-void check_registers() {
+void check_modes() {
     std::mt19937_64 rng(4661);
-    for (int trial = 0; trial < 400; ++trial) {
-        uint8_t key[16], iv[8];
-        for (auto& k : key) k = static_cast<uint8_t>(rng());
-        for (auto& v : iv) v = static_cast<uint8_t>(rng());
-        const size_t blocks = rng() % 40;
-        const bool triple = trial % 2, enc = (trial / 2) % 2;
-        std::vector<uint8_t> in(8 * blocks + 8), ours(in.size()), theirs(in.size());
-        for (auto& x : in) x = static_cast<uint8_t>(rng());
+    for (int k = 0; k < 6; ++k) {
+        uint8_t key[16];
+        for (auto& x : key) x = static_cast<uint8_t>(rng());
         DES_key_schedule l1, l2;
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key), &l1);
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key + 8), &l2);
-        DES_cblock chain;
-        std::memcpy(chain, iv, 8);
-        const long n = static_cast<long>(8 * blocks);
-        if (triple) {
-            des::Ede2Schedule ks;
-            des::set_key(ks, key);
-            cbc_by_registers<des::Ede2Schedule, 4>(ks, in.data(), ours.data(), blocks, iv, enc);
-            DES_ede3_cbc_encrypt(in.data(), theirs.data(), n, &l1, &l2, &l1, &chain, enc);
-        } else {
-            des::Schedule ks;
-            des::set_key(ks, key);
-            cbc_by_registers<des::Schedule, 4>(ks, in.data(), ours.data(), blocks, iv, enc);
-            DES_ncbc_encrypt(in.data(), theirs.data(), n, &l1, &chain, enc);
-        }
-        if (std::memcmp(ours.data(), theirs.data(), 8 * blocks) != 0)
-            fail(std::string("register form CBC ") + (triple ? "EDE2 " : "DES ") + (enc ? "encrypt" : "decrypt") +
-                 ", blocks " + std::to_string(blocks));
+        modes_against_library<DesPolicy>(false, key, l1, l2, rng);
+        modes_against_library<Des3Policy>(true, key, l1, l2, rng);
     }
 }
 
@@ -273,7 +260,7 @@ int main(int argc, char** argv) {
     std::printf("many-block functions %s\n", des::bitslice::available() ? "bitsliced where whole batches allow" : "by table only");
     check_known_answers(std::string(argv[1]) + "/des-ecb.txt");
     check_against_library();
-    check_registers();
+    check_modes();
     if (failures) {
         std::printf("%d failures\n", failures);
         return 1;
