@@ -60,21 +60,25 @@ sanitize: $(BUILT)
 	    $(VPY) -m pytest -q -p no:cacheprovider
 
 # The core's own checks, native and without an interpreter: the modes against
-# OpenSSL's own loops, and more. Built twice, with the sanitizers and as
-# optimised as the module; each run draws fresh random seeds and prints them
-# (SEED=<n> repeats one).
+# OpenSSL's own loops, the classes' rules, digests, state strings and hex.
+# No Python include path is given, so a core file that reached for the
+# interpreter's headers would not even compile. Built twice, with the
+# sanitizers and as optimised as the module; each run draws fresh random
+# seeds and prints them (SEED=<n> repeats one).
 CORE_DIR   := build/core-test
 CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
-CORE_TESTS := modes_check
-CORE_SOURCES = ciphers/idea.cpp ciphers/rc5.cpp ciphers/blowfish_core.cpp ciphers/cast128_core.cpp ciphers/rc2_core.cpp \
-               ciphers/feistel_tables.cpp ciphers/des_block.cpp ciphers/des_bitslice.cpp ciphers/cpu_features.cpp
+CORE_TESTS := modes_check core_check
+CORE_SOURCES = $(wildcard ciphers/*.cpp hashes/*.cpp)
 core-test:
-	mkdir -p $(CORE_DIR)
+	rm -rf $(CORE_DIR) && mkdir -p $(CORE_DIR)/sanitized $(CORE_DIR)/optimised
+	for f in $(CORE_SOURCES); do o=$$(basename $$f .cpp).o; \
+	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -c $$f -o $(CORE_DIR)/sanitized/$$o & \
+	    $(CXX) $(CORE_FLAGS) -O3 -c $$f -o $(CORE_DIR)/optimised/$$o & wait; done
 	for t in $(CORE_TESTS); do \
 	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all \
-	        tests/native/$$t.cpp $(CORE_SOURCES) -lcrypto -o $(CORE_DIR)/$$t-sanitized && \
-	    $(CXX) $(CORE_FLAGS) -O3 tests/native/$$t.cpp $(CORE_SOURCES) -lcrypto -o $(CORE_DIR)/$$t && \
-	    $(CORE_DIR)/$$t-sanitized $(SEED) && $(CORE_DIR)/$$t $(SEED) || exit 1; \
+	        tests/native/$$t.cpp $(CORE_DIR)/sanitized/*.o -lcrypto -o $(CORE_DIR)/sanitized/$$t && \
+	    $(CXX) $(CORE_FLAGS) -O3 tests/native/$$t.cpp $(CORE_DIR)/optimised/*.o -lcrypto -o $(CORE_DIR)/optimised/$$t && \
+	    $(CORE_DIR)/sanitized/$$t $(SEED) && $(CORE_DIR)/optimised/$$t $(SEED) || exit 1; \
 	done
 
 # An sdist and a wheel as a package index would take them. The sdist is

@@ -1,10 +1,10 @@
 // The block-cipher engine: one routine under all seven block ciphers.
 //
-// It owns the length rule, makes the result once at its final length and
-// lets the mode write into it, and hands the mode the object's chaining state
-// by reference so a message may come in pieces. A cipher reaches it through
-// its block policy (block_policy.h) and adds, in its own class, only its key
-// rule and its key schedule.
+// It owns the length rule, runs the object's mode over the caller's bytes
+// into the caller's room for the result, and hands the mode the object's
+// chaining state by reference so a message may come in pieces. A cipher
+// reaches it through its block policy (block_policy.h) and adds, in its own
+// class, only its key rule and its key schedule.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "ciphers/block_policy.h"
 #include "ciphers/cipher.h"
 #include "ciphers/modes.h"
-#include "module/errors.h"
 
 namespace ocelot {
 
@@ -27,34 +26,42 @@ template <class P>
     requires BlockPolicy<P> || PolicyFamily<P>
 class EngineCipher : public BlockCipher {
 public:
-    using BlockCipher::BlockCipher;
+    EngineCipher(ByteView key, int mode, ByteView iv)
+        : BlockCipher(key, mode, iv),
+          whole_blocks_(modes::with_mode(mode, [](auto m) { return decltype(m)::kWholeBlocks; })) {}
 
-    PyObject* encrypt(const ByteArg& data) { return run(data, true); }
-    PyObject* decrypt(const ByteArg& data) { return run(data, false); }
+    // The length rule of the object's mode, for data of n bytes.
+    CipherRefusal check_length(size_t n) const noexcept {
+        return whole_blocks_ && n % kBlockBytes ? CipherRefusal::DataLength : CipherRefusal::None;
+    }
+
+    // in.size() bytes into out, which has as many; check_length has passed.
+    // in and out may be the same bytes, but must not otherwise overlap.
+    void encrypt(ByteView in, uint8_t* out) { run<true>(in, out); }
+    void decrypt(ByteView in, uint8_t* out) { run<false>(in, out); }
 
 protected:
     typename P::Schedule schedule_{};
 
 private:
+    bool whole_blocks_;   // the mode's length rule, looked up once
+
     template <class Run>
     void with_policy(Run&& run) const {
         if constexpr (BlockPolicy<P>) run.template operator()<P>(); else P::with_policy(schedule_, run);
     }
 
-    PyObject* run(const ByteArg& data, bool encrypting) {
-        return modes::with_mode(mode_, [&](auto mode) -> PyObject* {
+    // Kept out of line: inlined, the modes' code for every policy and mode
+    // would sit in each call wrapper and slow down the small calls.
+    template <bool Encrypting>
+    [[gnu::noinline]] void run(ByteView in, uint8_t* out) {
+        if (in.empty()) return;
+        modes::with_mode(mode_, [&](auto mode) {
             using M = decltype(mode);
-            const size_t n = data.size();
-            if (M::kWholeBlocks && n % kBlockBytes)
-                return fail(PyExc_ValueError, "string length must be multiple of blocksize");
-            PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(n));
-            if (!result || n == 0) return result;
-            auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
             with_policy([&]<BlockPolicy Q>() {
-                if (encrypting) M::template encrypt<Q>(schedule_, data.data(), out, n, chain_);
-                else M::template decrypt<Q>(schedule_, data.data(), out, n, chain_);
+                if constexpr (Encrypting) M::template encrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
+                else M::template decrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
             });
-            return result;
         });
     }
 };

@@ -1,5 +1,7 @@
 #include "ciphers/family.h"
 
+#include <cstring>
+
 #include "ciphers/lowlevel_ciphers.h"   // the weak-key test is still the library's
 
 namespace ocelot {
@@ -8,67 +10,78 @@ namespace {
 constexpr size_t kCastMinKeyBytes = 11;
 constexpr int kRc2EffectiveBits = 1024;
 
-// Takes the key bytes for the object's whole life: the very bytes object
-// where the caller passed one, a private copy of a mutable buffer.
-PyRef retain(const ByteArg& key) {
-    PyRef kept = PyRef::steal(key.to_bytes());
-    if (!kept) throw ThrownMarker{};
-    return kept;
+// The block cipher rules, then one more of the cipher's own.
+CipherRefusal admit_with(ByteView key, int mode, ByteView iv, bool key_ok, CipherRefusal otherwise) {
+    if (CipherRefusal r = BlockCipher::admit(key, mode, iv); r != CipherRefusal::None) return r;
+    return key_ok ? CipherRefusal::None : otherwise;
 }
 
-const_DES_cblock* block_at(const PyRef& bytes, size_t offset) {
-    return reinterpret_cast<const_DES_cblock*>(PyBytes_AS_STRING(bytes.get()) + offset);
+const_DES_cblock* block_at(const uint8_t* key) {
+    return reinterpret_cast<const_DES_cblock*>(const_cast<uint8_t*>(key));
 }
 
-const uint8_t* des_key(const PyRef& bytes) { return reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(bytes.get())); }
 
 }  // namespace
 
-RC2Cipher::RC2Cipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
+RC2Cipher::RC2Cipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
     // Always the full 1024 effective bits, whatever the key's length; bytes
     // past the 128th are not used.
     rc2::set_key(schedule_, key.data(), key.size(), kRc2EffectiveBits);
 }
 
-RC5Cipher::RC5Cipher(const ByteArg& key, int mode, const ByteArg& iv, int rounds) : EngineCipher(key, mode, iv) {
-    if (key.size() > rc5::kMaxKeyBytes) refuse(PyExc_ValueError, "key string too long: RC5 takes at most 255 bytes");
+CipherRefusal RC5Cipher::admit(ByteView key, int mode, ByteView iv, int) {
+    return admit_with(key, mode, iv, key.size() <= rc5::kMaxKeyBytes, CipherRefusal::Rc5KeyLength);
+}
+
+RC5Cipher::RC5Cipher(ByteView key, int mode, ByteView iv, int rounds) : EngineCipher(key, mode, iv) {
     rc5::set_key(schedule_, key.data(), key.size(), rounds);
 }
 
-BlowfishCipher::BlowfishCipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
+BlowfishCipher::BlowfishCipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
     // Bytes past the 72nd are not used.
     blowfish::set_key(schedule_, key.data(), key.size());
 }
 
-IDEACipher::IDEACipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
-    if (key.size() != idea::kKeyBytes)
-        refuse_format(PyExc_ValueError, "need %i byte key string for IDEA", static_cast<int>(idea::kKeyBytes));
+CipherRefusal IDEACipher::admit(ByteView key, int mode, ByteView iv) {
+    return admit_with(key, mode, iv, key.size() == idea::kKeyBytes, CipherRefusal::IdeaKeyLength);
+}
+
+IDEACipher::IDEACipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
     idea::set_encrypt_key(key.data(), schedule_.encrypt);
     idea::set_decrypt_key(schedule_.encrypt, schedule_.decrypt);
 }
 
-DESCipher::DESCipher(const ByteArg& key, int mode, const ByteArg& iv)
-    : EngineCipher(key, mode, iv), key_(retain(key)) {
-    if (key.size() != 8) refuse_format(PyExc_ValueError, "need %i byte key string for DES", 8);
-    // Parity is ignored and weak keys are accepted; isWeak reports them.
-    des::set_key(schedule_, des_key(key_));
+CipherRefusal DESCipher::admit(ByteView key, int mode, ByteView iv) {
+    return admit_with(key, mode, iv, key.size() == sizeof key_, CipherRefusal::DesKeyLength);
 }
 
-bool DESCipher::isWeak() const { return DES_is_weak_key(block_at(key_, 0)) != 0; }
+DESCipher::DESCipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+    std::memcpy(key_, key.data(), sizeof key_);
+    // Parity is ignored and weak keys are accepted; isWeak reports them.
+    des::set_key(schedule_, key_);
+}
 
-DES3Cipher::DES3Cipher(const ByteArg& key, int mode, const ByteArg& iv)
-    : EngineCipher(key, mode, iv), key_(retain(key)) {
-    if (key.size() != 16) refuse_format(PyExc_ValueError, "need %i byte key string for DES3", 16);
-    des::set_key(schedule_, des_key(key_));
+bool DESCipher::isWeak() const { return DES_is_weak_key(block_at(key_)) != 0; }
+
+CipherRefusal DES3Cipher::admit(ByteView key, int mode, ByteView iv) {
+    return admit_with(key, mode, iv, key.size() == sizeof key_, CipherRefusal::Des3KeyLength);
+}
+
+DES3Cipher::DES3Cipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+    std::memcpy(key_, key.data(), sizeof key_);
+    des::set_key(schedule_, key_);
 }
 
 bool DES3Cipher::isWeak() const {
-    return DES_is_weak_key(block_at(key_, 0)) != 0 || DES_is_weak_key(block_at(key_, 8)) != 0;
+    return DES_is_weak_key(block_at(key_)) != 0 || DES_is_weak_key(block_at(key_ + 8)) != 0;
 }
 
-CASTCipher::CASTCipher(const ByteArg& key, int mode, const ByteArg& iv) : EngineCipher(key, mode, iv) {
+CipherRefusal CASTCipher::admit(ByteView key, int mode, ByteView iv) {
+    return admit_with(key, mode, iv, key.size() >= kCastMinKeyBytes, CipherRefusal::CastKeyLength);
+}
+
+CASTCipher::CASTCipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
     // From 11 bytes on, CAST-128 always runs its full 16 rounds.
-    if (key.size() < kCastMinKeyBytes) refuse(PyExc_ValueError, "key string too short: need at least 11 bytes");
     cast128::set_key(schedule_, key.data(), key.size());   // bytes past the 16th are not used
 }
 

@@ -8,59 +8,56 @@
 #include "ciphers/idea.h"
 #include "ciphers/rc2.h"
 #include "ciphers/rc5.h"
-#include "module/pyref.h"
 
 namespace ocelot {
 
 class RC2Cipher : public EngineCipher<Rc2Policy> {
 public:
-    static constexpr ClassId kClass = ClassId::RC2Cipher;
-    RC2Cipher(const ByteArg& key, int mode, const ByteArg& iv);
+    RC2Cipher(ByteView key, int mode, ByteView iv);
 };
 
 class RC5Cipher : public EngineCipher<Rc5Policies> {
 public:
-    static constexpr ClassId kClass = ClassId::RC5Cipher;
-    RC5Cipher(const ByteArg& key, int mode, const ByteArg& iv, int rounds);
+    static CipherRefusal admit(ByteView key, int mode, ByteView iv, int rounds);
+    RC5Cipher(ByteView key, int mode, ByteView iv, int rounds);
 };
 
 class BlowfishCipher : public EngineCipher<BlowfishPolicy> {
 public:
-    static constexpr ClassId kClass = ClassId::BlowfishCipher;
-    BlowfishCipher(const ByteArg& key, int mode, const ByteArg& iv);
+    BlowfishCipher(ByteView key, int mode, ByteView iv);
 };
 
 class IDEACipher : public EngineCipher<IdeaPolicy> {
 public:
-    static constexpr ClassId kClass = ClassId::IDEACipher;
-    IDEACipher(const ByteArg& key, int mode, const ByteArg& iv);
+    static CipherRefusal admit(ByteView key, int mode, ByteView iv);
+    IDEACipher(ByteView key, int mode, ByteView iv);
 };
 
 // DES and triple DES keep their key for the weak-key test.
 class DESCipher : public EngineCipher<DesPolicy> {
 public:
-    static constexpr ClassId kClass = ClassId::DESCipher;
-    DESCipher(const ByteArg& key, int mode, const ByteArg& iv);
+    static CipherRefusal admit(ByteView key, int mode, ByteView iv);
+    DESCipher(ByteView key, int mode, ByteView iv);
     bool isWeak() const;
 
 private:
-    PyRef key_;
+    uint8_t key_[8];
 };
 
 class DES3Cipher : public EngineCipher<Des3Policy> {
 public:
-    static constexpr ClassId kClass = ClassId::DES3Cipher;
-    DES3Cipher(const ByteArg& key, int mode, const ByteArg& iv);
+    static CipherRefusal admit(ByteView key, int mode, ByteView iv);
+    DES3Cipher(ByteView key, int mode, ByteView iv);
     bool isWeak() const;
 
 private:
-    PyRef key_;
+    uint8_t key_[16];
 };
 
 class CASTCipher : public EngineCipher<CastPolicy> {
 public:
-    static constexpr ClassId kClass = ClassId::CASTCipher;
-    CASTCipher(const ByteArg& key, int mode, const ByteArg& iv);
+    static CipherRefusal admit(ByteView key, int mode, ByteView iv);
+    CASTCipher(ByteView key, int mode, ByteView iv);
 };
 
 }  // namespace ocelot

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "module/errors.h"
-
 namespace ocelot {
 
 namespace {
@@ -12,18 +10,18 @@ namespace {
 constexpr size_t kRc4KeyBytesRead = 256;
 }
 
-RC4Cipher::RC4Cipher(const ByteArg& key, int mode) : StreamCipher(key, ECB) {
-    if (key.empty()) refuse(PyExc_ValueError, "empty key");
-    if (mode != ECB) refuse(PyExc_ValueError, "RC4 only supports ECB mode");
+CipherRefusal RC4Cipher::admit(ByteView key, int mode) {
+    if (key.empty()) return CipherRefusal::EmptyKey;
+    if (mode != ECB) return CipherRefusal::Rc4Mode;
+    return CipherRefusal::None;
+}
+
+RC4Cipher::RC4Cipher(ByteView key, int) : StreamCipher(key, ECB) {
     RC4_set_key(&state_, static_cast<int>(std::min(key.size(), kRc4KeyBytesRead)), key.data());
 }
 
-PyObject* RC4Cipher::crypt(const ByteArg& data) {
-    PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(data.size()));
-    if (!result) return nullptr;
-    if (!data.empty())
-        RC4(&state_, data.size(), data.data(), reinterpret_cast<unsigned char*>(PyBytes_AS_STRING(result)));
-    return result;
+void RC4Cipher::crypt(ByteView in, uint8_t* out) {
+    if (!in.empty()) RC4(&state_, in.size(), in.data(), out);
 }
 
 }  // namespace ocelot

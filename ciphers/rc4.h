@@ -8,14 +8,16 @@ namespace ocelot {
 
 class RC4Cipher : public StreamCipher {
 public:
-    static constexpr ClassId kClass = ClassId::RC4Cipher;
-    RC4Cipher(const ByteArg& key, int mode);
+    static CipherRefusal admit(ByteView key, int mode);
+    RC4Cipher(ByteView key, int mode);
 
-    PyObject* encrypt(const ByteArg& data) { return crypt(data); }
-    PyObject* decrypt(const ByteArg& data) { return crypt(data); }
+    // Any length will do.
+    CipherRefusal check_length(size_t) const noexcept { return CipherRefusal::None; }
+    void encrypt(ByteView in, uint8_t* out) { crypt(in, out); }
+    void decrypt(ByteView in, uint8_t* out) { crypt(in, out); }
 
 private:
-    PyObject* crypt(const ByteArg& data);
+    void crypt(ByteView in, uint8_t* out);
     RC4_KEY state_{};
 };
 

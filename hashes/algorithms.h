@@ -7,14 +7,13 @@
 #include "hashes/md2.h"
 #include "hashes/state_string.h"
 #include "hashes/lowlevel_digests.h"
-#include "module/python.h"
 
 namespace ocelot {
 
 struct Md2Algorithm {
     using Context = md2::Context;
-    static constexpr Py_ssize_t kDigestSize = 16;
-    static constexpr Py_ssize_t kStateSize = state_string::kMd2Size;
+    static constexpr size_t kDigestSize = 16;
+    static constexpr size_t kStateSize = state_string::kMd2Size;
     static void init(Context& c) { md2::init(c); }
     static void update(Context& c, const uint8_t* p, size_t n) { md2::update(c, p, n); }
     static void finish(Context& c, uint8_t* out) { md2::finish(c, out); }
@@ -23,12 +22,12 @@ struct Md2Algorithm {
 };
 
 // The library's MD4-family digests share one shape.
-template <class Ctx, Py_ssize_t Digest, Py_ssize_t State, int (*Init)(Ctx*),
+template <class Ctx, size_t Digest, size_t State, int (*Init)(Ctx*),
           int (*Update)(Ctx*, const void*, size_t), int (*Final)(unsigned char*, Ctx*)>
 struct LibraryAlgorithm {
     using Context = Ctx;
-    static constexpr Py_ssize_t kDigestSize = Digest;
-    static constexpr Py_ssize_t kStateSize = State;
+    static constexpr size_t kDigestSize = Digest;
+    static constexpr size_t kStateSize = State;
     static void init(Context& c) { Init(&c); }
     static void update(Context& c, const uint8_t* p, size_t n) { Update(&c, p, n); }
     static void finish(Context& c, uint8_t* out) { Final(out, &c); }

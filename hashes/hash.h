@@ -1,34 +1,45 @@
-// The hash class tree. Hash is the root: it answers update, getstate and
-// setstate with "not supported", and its digest is virtual so that digest
-// and hexdigest reach the object's own algorithm through any handle.
-// HashOf<Algorithm> is everything a concrete digest class is.
+// The hash class tree. Hash is the root: it has no algorithm, so it cannot
+// absorb, digest or save a state, and says so with a DigestRefusal. Its
+// digest is virtual so that digest and hexdigest reach the object's own
+// algorithm through any handle. HashOf<Algorithm> is everything a concrete
+// digest class is.
+//
+// The classes work on bytes and know nothing of the interpreter.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include "module/byte_arg.h"
-#include "module/class_id.h"
-#include "module/errors.h"
-#include "module/python.h"
+#include <span>
 
 namespace ocelot {
+
+using ByteView = std::span<const uint8_t>;
+
+// Which rule was broken.
+enum class DigestRefusal : uint8_t {
+    None,
+    NotSupported,   // the root has no algorithm
+    WrongState,     // not a whole, in-range state string of this algorithm
+};
+
+// The longest digest here (SHA-1, RIPEMD-160).
+inline constexpr size_t kMaxDigestBytes = 20;
 
 class Hash {
 public:
     using Root = Hash;
-    static constexpr ClassId kClass = ClassId::Hash;
 
-    explicit Hash(const ByteArg&) {}
+    explicit Hash(ByteView) {}
     Hash(const Hash&) = delete;
     Hash& operator=(const Hash&) = delete;
     virtual ~Hash() = default;
 
-    virtual PyObject* digest();
-    PyObject* hexdigest();   // the hex form of this object's own digest
+    // The root has no update, getstate or setstate: asked to, it refuses with this.
+    static constexpr DigestRefusal kCannotHash = DigestRefusal::NotSupported;
 
-    PyObject* update(const ByteArg& data);
-    PyObject* getstate();
-    PyObject* setstate(const ByteArg& state);
+    // The digest of the object's own algorithm into out, its length into
+    // *length. The computation goes on untouched.
+    virtual DigestRefusal digest(uint8_t (&out)[kMaxDigestBytes], size_t* length) const;
 };
 
 // An Algorithm provides:
@@ -38,48 +49,43 @@ public:
 template <class Algorithm>
 class HashOf : public Hash {
 public:
-    explicit HashOf(const ByteArg& data) : Hash(data) {
+    static constexpr size_t kDigestSize = Algorithm::kDigestSize;
+    static constexpr size_t kStateSize = Algorithm::kStateSize;
+    static_assert(kDigestSize <= kMaxDigestBytes);
+
+    explicit HashOf(ByteView data) : Hash(data) {
         Algorithm::init(context_);
-        absorb(data);
+        update(data);
     }
 
-    PyObject* update(const ByteArg& data) {
-        absorb(data);
-        return new_none();
-    }
-
-    // Finalises a copy, so the computation goes on untouched.
-    PyObject* digest() override {
-        PyObject* result = PyBytes_FromStringAndSize(nullptr, Algorithm::kDigestSize);
-        if (!result) return nullptr;
-        typename Algorithm::Context copy = context_;
-        Algorithm::finish(copy, reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
-        return result;
-    }
-
-    PyObject* getstate() {
-        PyObject* result = PyBytes_FromStringAndSize(nullptr, Algorithm::kStateSize);
-        if (!result) return nullptr;
-        auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
-        std::memset(out, 0, Algorithm::kStateSize);   // nothing beyond the state leaves the object
-        Algorithm::write_state(context_, out);
-        return result;
-    }
-
-    // Only whole, in-range states are taken; anything else leaves the object as it was.
-    PyObject* setstate(const ByteArg& state) {
-        typename Algorithm::Context incoming = context_;
-        if (state.size() != Algorithm::kStateSize || !Algorithm::read_state(state.data(), incoming))
-            return fail(PyExc_ValueError, "wrong state string");
-        context_ = incoming;
-        return new_none();
-    }
-
-private:
-    void absorb(const ByteArg& data) {
+    void update(ByteView data) {
         if (!data.empty()) Algorithm::update(context_, data.data(), data.size());
     }
 
+    // Finalises a copy, so the computation goes on untouched.
+    DigestRefusal digest(uint8_t (&out)[kMaxDigestBytes], size_t* length) const override {
+        typename Algorithm::Context copy = context_;
+        Algorithm::finish(copy, out);
+        *length = kDigestSize;
+        return DigestRefusal::None;
+    }
+
+    // kStateSize bytes into out.
+    void getstate(uint8_t* out) const {
+        std::memset(out, 0, kStateSize);   // nothing beyond the state leaves the object
+        Algorithm::write_state(context_, out);
+    }
+
+    // Only whole, in-range states are taken; anything else leaves the object as it was.
+    DigestRefusal setstate(ByteView state) {
+        typename Algorithm::Context incoming = context_;
+        if (state.size() != kStateSize || !Algorithm::read_state(state.data(), incoming))
+            return DigestRefusal::WrongState;
+        context_ = incoming;
+        return DigestRefusal::None;
+    }
+
+private:
     typename Algorithm::Context context_;
 };
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "module/pyref.h"
@@ -43,6 +44,7 @@ public:
     }
 
     const uint8_t* data() const noexcept { return data_; }
+    std::span<const uint8_t> view() const noexcept { return {data_, size_}; }
     size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
 

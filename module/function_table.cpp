@@ -10,6 +10,7 @@
 #include "ciphers/rc4.h"
 #include "hashes/digests.h"
 #include "module/hex.h"
+#include "module/operations.h"
 #include "module/wrappers.h"
 
 namespace ocelot {
@@ -17,11 +18,6 @@ namespace {
 
 using wrap::Wrapper;
 using C = ClassId;
-
-// The operations whose result is not already a Python object.
-PyObject* mode_of(StreamCipher& c) { return PyLong_FromLong(c.getmode()); }
-template <class T>
-PyObject* weakness_of(T& c) { return PyLong_FromLong(c.isWeak() ? 1 : 0); }
 
 #define FAST(fn) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), METH_FASTCALL
 #define TUPLE(fn) reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)), METH_VARARGS
@@ -48,11 +44,11 @@ HASH_WRAPPERS(RIPEMDHash)
 
 // The derived classes' digest still goes through the virtual dispatch.
 #define HASH_ENTRIES(Class)                                                                                \
-    {#Class "_hexdigest", FAST((wrap::plain_operation<kHashHexdigest, Hash, &Hash::hexdigest>)), nullptr}, \
-    {#Class "_digest", FAST((wrap::plain_operation<k##Class##Digest, Class, &Hash::digest>)), nullptr},    \
-    {#Class "_setstate", FAST((wrap::data_operation<k##Class##Setstate, Class, &Class::setstate>)), nullptr}, \
-    {#Class "_getstate", FAST((wrap::plain_operation<k##Class##Getstate, Class, &Class::getstate>)), nullptr}, \
-    {#Class "_update", FAST((wrap::data_operation<k##Class##Update, Class, &Class::update>)), nullptr},     \
+    {#Class "_hexdigest", FAST((wrap::plain_operation<kHashHexdigest, Hash, &ops::hexdigest>)), nullptr}, \
+    {#Class "_digest", FAST((wrap::plain_operation<k##Class##Digest, Class, &ops::digest>)), nullptr},    \
+    {#Class "_setstate", FAST((wrap::data_operation<k##Class##Setstate, Class, &ops::setstate<Class>>)), nullptr}, \
+    {#Class "_getstate", FAST((wrap::plain_operation<k##Class##Getstate, Class, &ops::getstate<Class>>)), nullptr}, \
+    {#Class "_update", FAST((wrap::data_operation<k##Class##Update, Class, &ops::update<Class>>)), nullptr},     \
     {kNew##Class.name, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
 
 // ---- ciphers ----
@@ -86,17 +82,17 @@ CIPHER_WRAPPERS(RC5Cipher)
 CIPHER_WRAPPERS(RC4Cipher)
 
 #define GETMODE_ENTRY(Class) \
-    {#Class "_getmode", FAST((wrap::plain_operation<kStreamGetmode, StreamCipher, &mode_of>)), nullptr}
+    {#Class "_getmode", FAST((wrap::plain_operation<kStreamGetmode, StreamCipher, &ops::getmode>)), nullptr}
 #define REINIT_ENTRY(Class) \
-    {#Class "_reinit", FAST((wrap::data_operation<kBlockReinit, BlockCipher, &BlockCipher::reinit>)), nullptr}
+    {#Class "_reinit", FAST((wrap::data_operation<kBlockReinit, BlockCipher, &ops::reinit>)), nullptr}
 #define CRYPT_ENTRIES(Class)                                                                                      \
-    {#Class "_decrypt", FAST((wrap::data_operation<k##Class##Decrypt, Class, &Class::decrypt>)), nullptr},       \
-    {#Class "_encrypt", FAST((wrap::data_operation<k##Class##Encrypt, Class, &Class::encrypt>)), nullptr}
+    {#Class "_decrypt", FAST((wrap::data_operation<k##Class##Decrypt, Class, &ops::decrypt<Class>>)), nullptr},       \
+    {#Class "_encrypt", FAST((wrap::data_operation<k##Class##Encrypt, Class, &ops::encrypt<Class>>)), nullptr}
 #define NEW_ENTRY(Class) {kNew##Class.name, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
 #define BLOCK_CIPHER_ENTRIES(Class) GETMODE_ENTRY(Class), REINIT_ENTRY(Class), CRYPT_ENTRIES(Class), NEW_ENTRY(Class)
 #define DES_FAMILY_ENTRIES(Class, IsWeak, Delete)                                                    \
     GETMODE_ENTRY(Class), REINIT_ENTRY(Class),                                                     \
-    {#Class "_isWeak", FAST((wrap::plain_operation<IsWeak, Class, &weakness_of<Class>>)), nullptr}, \
+    {#Class "_isWeak", FAST((wrap::plain_operation<IsWeak, Class, &ops::is_weak<Class>>)), nullptr}, \
     CRYPT_ENTRIES(Class),                                                                          \
     {"delete_" #Class, FAST((wrap::destroy<Delete, Class>)), nullptr}, NEW_ENTRY(Class)
 
@@ -111,11 +107,11 @@ PyMethodDef kFunctionTable[] = {
     HASH_ENTRIES(SHAHash),
     HASH_ENTRIES(MD5Hash),
     HASH_ENTRIES(MD2Hash),
-    {"Hash_hexdigest", FAST((wrap::plain_operation<kHashHexdigest, Hash, &Hash::hexdigest>)), nullptr},
-    {"Hash_digest", FAST((wrap::plain_operation<kHashDigest, Hash, &Hash::digest>)), nullptr},
-    {"Hash_setstate", FAST((wrap::data_operation<kHashSetstate, Hash, &Hash::setstate>)), nullptr},
-    {"Hash_getstate", FAST((wrap::plain_operation<kHashGetstate, Hash, &Hash::getstate>)), nullptr},
-    {"Hash_update", FAST((wrap::data_operation<kHashUpdate, Hash, &Hash::update>)), nullptr},
+    {"Hash_hexdigest", FAST((wrap::plain_operation<kHashHexdigest, Hash, &ops::hexdigest>)), nullptr},
+    {"Hash_digest", FAST((wrap::plain_operation<kHashDigest, Hash, &ops::digest>)), nullptr},
+    {"Hash_setstate", FAST((wrap::data_operation<kHashSetstate, Hash, &ops::setstate<Hash>>)), nullptr},
+    {"Hash_getstate", FAST((wrap::plain_operation<kHashGetstate, Hash, &ops::getstate<Hash>>)), nullptr},
+    {"Hash_update", FAST((wrap::data_operation<kHashUpdate, Hash, &ops::update<Hash>>)), nullptr},
     {"delete_Hash", FAST((wrap::destroy<kDeleteHash, Hash>)), nullptr},
     {kNewHash.name, TUPLE((wrap::construct<kNewHash, Hash>)), nullptr},
 
@@ -129,14 +125,14 @@ PyMethodDef kFunctionTable[] = {
     BLOCK_CIPHER_ENTRIES(RC2Cipher),
 
     GETMODE_ENTRY(BlockCipher),
-    {"BlockCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &StreamCipher::decrypt>)), nullptr},
-    {"BlockCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &StreamCipher::encrypt>)), nullptr},
-    {"BlockCipher_reinit", FAST((wrap::data_operation<kBlockReinit, BlockCipher, &BlockCipher::reinit>)), nullptr},
+    {"BlockCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &ops::decrypt<StreamCipher>>)), nullptr},
+    {"BlockCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &ops::encrypt<StreamCipher>>)), nullptr},
+    {"BlockCipher_reinit", FAST((wrap::data_operation<kBlockReinit, BlockCipher, &ops::reinit>)), nullptr},
     NEW_ENTRY(BlockCipher),
 
-    {"StreamCipher_getmode", FAST((wrap::plain_operation<kStreamGetmode, StreamCipher, &mode_of>)), nullptr},
-    {"StreamCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &StreamCipher::decrypt>)), nullptr},
-    {"StreamCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &StreamCipher::encrypt>)), nullptr},
+    {"StreamCipher_getmode", FAST((wrap::plain_operation<kStreamGetmode, StreamCipher, &ops::getmode>)), nullptr},
+    {"StreamCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &ops::decrypt<StreamCipher>>)), nullptr},
+    {"StreamCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &ops::encrypt<StreamCipher>>)), nullptr},
     {"delete_StreamCipher", FAST((wrap::destroy<kDeleteStreamCipher, StreamCipher>)), nullptr},
     NEW_ENTRY(StreamCipher),
 

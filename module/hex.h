@@ -1,5 +1,5 @@
-// Hexadecimal text: two lower-case digits per byte, high four bits first.
-// One routine serves str2hex and every hex digest.
+// The hex functions as the module offers them: which objects they take, and
+// the bytes objects they give; the conversion itself is hashes/hex_codec.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 namespace ocelot::hex {
 
 // A new bytes object with the hex form of n bytes; nullptr with MemoryError.
-PyObject* encode(const uint8_t* data, size_t n);
+PyObject* encode_to_bytes(const uint8_t* data, size_t n);
 
 // The module functions: each takes one object as it was passed.
 PyObject* str2hex(PyObject* object);

@@ -14,8 +14,9 @@
 #include "module/byte_arg.h"
 #include "module/class_id.h"
 #include "module/class_types.h"
-#include "module/errors.h"
+#include "module/key_strings.h"
 #include "module/live.h"
+#include "module/operations.h"
 #include "module/python.h"
 #include "module/registry.h"
 
@@ -160,12 +161,16 @@ PyObject* guarded(F&& body) noexcept {
 }
 
 // A new object becomes a handle only once it is recorded as live; on any
-// failure the object is destroyed and nothing remains.
+// failure the object is destroyed and nothing remains. The class's rules for
+// its arguments run first, so that a refusal is raised as such and no object
+// is ever made from arguments it would refuse.
 template <class T, class... Args>
-PyObject* adopt_new(Args&... args) {
+PyObject* adopt_new(const Args&... args) {
+    if (!ops::admitted<T>(args...)) return nullptr;
     T* made = nullptr;
     if (!guarded([&]() -> PyObject* {
-            made = new T(args...);
+            if constexpr (kKeepsKeyString<T>) made = new KeepsKeyString<T>(args...);
+            else made = new T(ops::core_arg(args)...);
             return Py_None;
         }))
         return nullptr;
@@ -189,10 +194,10 @@ PyObject* adopt_new(Args&... args) {
 // ("i"), an IV ("O") and a round count ("i"), as far as T's constructor goes.
 template <class T>
 constexpr const char* constructor_letters() {
-    if constexpr (std::is_constructible_v<T, const ByteArg&>) return "O";
-    else if constexpr (std::is_constructible_v<T, const ByteArg&, int>) return "Oi";
-    else if constexpr (std::is_constructible_v<T, const ByteArg&, int, const ByteArg&>) return "OiO";
-    else if constexpr (std::is_constructible_v<T, const ByteArg&, int, const ByteArg&, int>) return "OiOi";
+    if constexpr (std::is_constructible_v<T, ByteView>) return "O";
+    else if constexpr (std::is_constructible_v<T, ByteView, int>) return "Oi";
+    else if constexpr (std::is_constructible_v<T, ByteView, int, ByteView>) return "OiO";
+    else if constexpr (std::is_constructible_v<T, ByteView, int, ByteView, int>) return "OiOi";
     else return "";
 }
 

@@ -4,7 +4,7 @@
 
 #include "ciphers/family.h"
 #include "ciphers/rc4.h"
-#include "module/errors.h"
+#include "module/operations.h"
 #include "module/pyref.h"
 #include "native/inline_storage.h"
 #include "native/strict_arg.h"
@@ -47,7 +47,9 @@ struct BlockArguments {
     }
 
     template <class Core>
-    void build(InlineStorage<Core>& at) { at.construct(key, mode, iv); }
+    bool admitted() const { return ops::admitted<Core>(key, mode, iv); }
+    template <class Core>
+    void build(InlineStorage<Core>& at) { at.construct(key.view(), mode, iv.view()); }
 };
 
 // RC5 adds rounds=12; only the three round counts RC5-32 is used with are taken.
@@ -76,7 +78,9 @@ struct Rc5Arguments : BlockArguments {
     }
 
     template <class Core>
-    void build(InlineStorage<Core>& at) { at.construct(key, mode, iv, rounds); }
+    bool admitted() const { return ops::admitted<Core>(key, mode, iv, rounds); }
+    template <class Core>
+    void build(InlineStorage<Core>& at) { at.construct(key.view(), mode, iv.view(), rounds); }
 };
 
 // A stream cipher's constructor: new(key); its only mode is ECB.
@@ -93,7 +97,9 @@ struct StreamArguments {
     }
 
     template <class Core>
-    void build(InlineStorage<Core>& at) { at.construct(key, ECB); }
+    bool admitted() const { return ops::admitted<Core>(key, static_cast<int>(ECB)); }
+    template <class Core>
+    void build(InlineStorage<Core>& at) { at.construct(key.view(), ECB); }
 };
 
 template <class C, class A, int BlockSize, bool HasIV>
@@ -173,16 +179,13 @@ private:
 
     static PyObject* construct(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
         typename R::Arguments arguments;
-        if (!arguments.parse(args, kwargs)) return nullptr;
+        if (!arguments.parse(args, kwargs) || !arguments.template admitted<Core>()) return nullptr;
         PyObject* self = subtype->tp_alloc(subtype, 0);
         if (!self) return nullptr;
         Object* o = as_object(self);
         o->open = false;
         try {
             arguments.build(o->core);
-        } catch (const ThrownMarker&) {   // the core refused the key, mode or IV; its exception is set
-            Py_DECREF(self);
-            return nullptr;
         } catch (const std::bad_alloc&) {
             Py_DECREF(self);
             return PyErr_NoMemory();
@@ -209,7 +212,7 @@ private:
         // The data first: exporting its buffer may run Python code that closes this object.
         if (!read_bytes(data, bytes, "encrypt", "data")) return nullptr;
         Core* core = open_core(self);
-        return core ? core->encrypt(bytes) : nullptr;
+        return core ? ops::encrypt(*core, bytes) : nullptr;
     }
 
     static PyObject* decrypt(PyObject* self, PyObject* data) {
@@ -217,7 +220,7 @@ private:
         // The data first: exporting its buffer may run Python code that closes this object.
         if (!read_bytes(data, bytes, "decrypt", "data")) return nullptr;
         Core* core = open_core(self);
-        return core ? core->decrypt(bytes) : nullptr;
+        return core ? ops::decrypt(*core, bytes) : nullptr;
     }
 
     static PyObject* close(PyObject* self, PyObject*) {

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "hashes/digests.h"
+#include "hashes/hex_codec.h"
+#include "module/operations.h"
 #include "module/pyref.h"
 #include "native/inline_storage.h"
 #include "native/strict_arg.h"
@@ -44,16 +46,11 @@ struct Ripemd160Row {
 };
 
 PyObject* hex_text(PyObject* raw) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     const auto* in = reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(raw));
     const Py_ssize_t n = PyBytes_GET_SIZE(raw);
     PyObject* text = PyUnicode_New(2 * n, 127);
     if (!text) return nullptr;
-    Py_UCS1* out = PyUnicode_1BYTE_DATA(text);
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        out[2 * i] = static_cast<Py_UCS1>(kDigits[in[i] >> 4]);
-        out[2 * i + 1] = static_cast<Py_UCS1>(kDigits[in[i] & 15]);
-    }
+    hex::encode({in, static_cast<size_t>(n)}, PyUnicode_1BYTE_DATA(text));
     return text;
 }
 
@@ -93,7 +90,7 @@ public:
         PyObject* self = type->tp_alloc(type, 0);
         if (!self) return nullptr;
         try {
-            as_object(self)->core.construct(data);
+            as_object(self)->core.construct(data.view());
         } catch (const std::bad_alloc&) {
             // Nothing was built: free the shell without running the destructor.
             type->tp_free(self);
@@ -109,7 +106,7 @@ public:
         if (!read_bytes(state, bytes, "from_state", "state")) return nullptr;
         PyRef self = PyRef::steal(make(ByteArg()));
         if (!self) return nullptr;
-        PyRef none = PyRef::steal(core(self.get()).setstate(bytes));
+        PyRef none = PyRef::steal(ops::setstate(core(self.get()), bytes));
         if (!none) return nullptr;
         return self.release();
     }
@@ -142,22 +139,22 @@ private:
     static PyObject* update(PyObject* self, PyObject* data) {
         ByteArg bytes;
         if (!read_bytes(data, bytes, "update", "data")) return nullptr;
-        return core(self).update(bytes);
+        return ops::update(core(self), bytes);
     }
 
-    static PyObject* digest(PyObject* self, PyObject*) { return core(self).digest(); }
+    static PyObject* digest(PyObject* self, PyObject*) { return ops::digest(core(self)); }
 
     static PyObject* hexdigest(PyObject* self, PyObject*) {
-        PyRef raw = PyRef::steal(core(self).digest());
+        PyRef raw = PyRef::steal(ops::digest(core(self)));
         if (!raw) return nullptr;
         return hex_text(raw.get());
     }
 
-    static PyObject* getstate(PyObject* self, PyObject*) { return core(self).getstate(); }
+    static PyObject* getstate(PyObject* self, PyObject*) { return ops::getstate(core(self)); }
 
     // Through the state string, which holds the whole running state.
     static PyObject* copy(PyObject* self, PyObject*) {
-        PyRef state = PyRef::steal(core(self).getstate());
+        PyRef state = PyRef::steal(ops::getstate(core(self)));
         if (!state) return nullptr;
         return from_state(state.get());
     }
@@ -165,7 +162,7 @@ private:
     static PyObject* deepcopy(PyObject* self, PyObject*) { return copy(self, nullptr); }
 
     static PyObject* reduce(PyObject* self, PyObject*) {
-        PyRef state = PyRef::steal(core(self).getstate());
+        PyRef state = PyRef::steal(ops::getstate(core(self)));
         if (!state) return nullptr;
         return Py_BuildValue("O(sO)", from_state_function, Row::kName, state.get());
     }

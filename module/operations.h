@@ -1,0 +1,135 @@
+// The core's operations as Python sees them: converted arguments in, a new
+// object (or nullptr with the exception set) out. Every module function and
+// every method of the object layer that reaches a cipher or a hash goes
+// through one of these.
+//
+// A result is made once, at its final length, and only after the core's
+// rule for the length has passed, so that a refusal is never hidden behind a
+// MemoryError; the core then writes straight into it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "ciphers/cipher.h"
+#include "hashes/hash.h"
+#include "module/byte_arg.h"
+#include "module/hex.h"
+#include "module/python.h"
+#include "module/refusals.h"
+
+namespace ocelot::ops {
+
+// ---- ciphers ----
+
+template <class T>
+concept Crypts = requires(T& c, ByteView in, uint8_t* out, size_t n) {
+    { c.check_length(n) } -> std::same_as<CipherRefusal>;
+    c.encrypt(in, out);
+    c.decrypt(in, out);
+};
+
+template <class T, bool Encrypting>
+PyObject* crypt(T& c, const ByteArg& data) {
+    if constexpr (!Crypts<T>) {
+        return raise(T::kCannotCrypt);
+    } else {
+        if (CipherRefusal r = c.check_length(data.size()); r != CipherRefusal::None) return raise(r);
+        PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(data.size()));
+        if (!result) return nullptr;
+        auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
+        if constexpr (Encrypting) c.encrypt(data.view(), out); else c.decrypt(data.view(), out);
+        return result;
+    }
+}
+
+template <class T>
+PyObject* encrypt(T& c, const ByteArg& data) { return crypt<T, true>(c, data); }
+template <class T>
+PyObject* decrypt(T& c, const ByteArg& data) { return crypt<T, false>(c, data); }
+
+inline PyObject* reinit(BlockCipher& c, const ByteArg& iv) {
+    if (CipherRefusal r = c.reinit(iv.view()); r != CipherRefusal::None) return raise(r);
+    Py_RETURN_NONE;
+}
+
+inline PyObject* getmode(StreamCipher& c) { return PyLong_FromLong(c.getmode()); }
+
+template <class T>
+PyObject* is_weak(T& c) { return PyLong_FromLong(c.isWeak() ? 1 : 0); }
+
+// ---- hashes ----
+
+template <class T>
+concept Absorbs = requires(T& h, ByteView in, uint8_t* out) {
+    h.update(in);
+    h.getstate(out);
+    { h.setstate(in) } -> std::same_as<DigestRefusal>;
+};
+
+template <class T>
+PyObject* update(T& h, const ByteArg& data) {
+    if constexpr (!Absorbs<T>) {
+        return raise(T::kCannotHash);
+    } else {
+        h.update(data.view());
+        Py_RETURN_NONE;
+    }
+}
+
+template <class T>
+PyObject* getstate(T& h) {
+    if constexpr (!Absorbs<T>) {
+        return raise(T::kCannotHash);
+    } else {
+        PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(T::kStateSize));
+        if (result) h.getstate(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
+        return result;
+    }
+}
+
+template <class T>
+PyObject* setstate(T& h, const ByteArg& state) {
+    if constexpr (!Absorbs<T>) {
+        return raise(T::kCannotHash);
+    } else {
+        if (DigestRefusal r = h.setstate(state.view()); r != DigestRefusal::None) return raise(r);
+        Py_RETURN_NONE;
+    }
+}
+
+// Through the virtual digest: the object's own algorithm, whatever the handle.
+inline PyObject* digest(Hash& h) {
+    uint8_t d[kMaxDigestBytes];
+    size_t n = 0;
+    if (DigestRefusal r = h.digest(d, &n); r != DigestRefusal::None) return raise(r);
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d), static_cast<Py_ssize_t>(n));
+}
+
+inline PyObject* hexdigest(Hash& h) {
+    uint8_t d[kMaxDigestBytes];
+    size_t n = 0;
+    if (DigestRefusal r = h.digest(d, &n); r != DigestRefusal::None) return raise(r);
+    return hex::encode_to_bytes(d, n);
+}
+
+// ---- constructors ----
+
+// A constructor's argument as the core takes it.
+inline ByteView core_arg(const ByteArg& a) { return a.view(); }
+inline int core_arg(int i) { return i; }
+
+// True when T admits these arguments; false with the refusal raised. A
+// class with no rule for its arguments (the hashes) admits everything.
+template <class T, class... Args>
+bool admitted(const Args&... args) {
+    if constexpr (requires { T::admit(core_arg(args)...); }) {
+        const auto r = T::admit(core_arg(args)...);
+        if (r != decltype(r)::None) {
+            raise(r);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace ocelot::ops
