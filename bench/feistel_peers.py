@@ -12,7 +12,9 @@ machine hits all of them alike. The table gives, per case, each
 implementation's median MB/s over the runs with its spread ((max - min) /
 median), then the module's median over raw libcrypto's and over the fastest
 other implementation's. A peer that is missing, or lacks a cipher or mode,
-shows '-'. Pin the process to one core (taskset -c N) for steadier figures.
+shows '-'; so does one whose output on a short message differs from the
+module's (cryptography's RC2 takes the key's length as its effective key
+bits, the module always 1024), which the table's notes name. Pin the process to one core (taskset -c N) for steadier figures.
 """
 import argparse
 import ctypes
@@ -73,7 +75,11 @@ class Raw:
         n = ctypes.c_size_t(len(data))
         m = ctypes.c_int(MODES.index(mode) + 1)
         e = ctypes.c_int(1 if enc else 0)
-        return lambda: fn(schedule, m, e, iv, data, out, n)
+
+        def call():
+            fn(schedule, m, e, iv, data, out, n)
+            return out.raw
+        return call
 
 
 class CryptoPP:
@@ -137,10 +143,16 @@ def cryptography_runner(name, mode, enc, data):
         m = {"ECB": modes.ECB(), "CBC": modes.CBC(IV), "CFB": modes.CFB(IV)}[mode]
         cipher = Cipher(algorithm, m)
         ctx = cipher.encryptor() if enc else cipher.decryptor()
-        ctx.update(data[:8])
     except Exception:   # an older version, or a mode it does not offer for this cipher
         return None
     return lambda: ctx.update(data)
+
+
+def agrees(runner_factory, reference, probe):
+    """Whether a fresh object of this implementation gives the module's bytes
+    on a short message (a peer with another key rule is left out, not timed)."""
+    call = runner_factory(probe)
+    return call is not None and bytes(call()[:len(probe)]) == reference
 
 
 def seconds_per_call(call):
@@ -173,16 +185,26 @@ def main():
 
     with tempfile.TemporaryDirectory() as workdir:
         raw, cryptopp = Raw(workdir), CryptoPP(workdir, nbytes)
-        cases = {}
+        cases, differs = {}, []
+        probe = os.urandom(64)
         for name, cls, prefix in CIPHERS:
             for mode in MODES:
                 for enc in (True, False):
-                    cases[(name, mode, enc)] = {
-                        "ocelot": ocelot_runner(cls, mode, enc, data),
-                        "openssl": raw.runner(prefix, mode, enc, data),
-                        "cryptography": cryptography_runner(name, mode, enc, data),
-                        "pycryptodome": pycryptodome_runner(name, mode, enc, data),
+                    factories = {
+                        "ocelot": lambda d, c=cls, m=mode, e=enc: ocelot_runner(c, m, e, d),
+                        "openssl": lambda d, p=prefix, m=mode, e=enc: raw.runner(p, m, e, d),
+                        "cryptography": lambda d, n=name, m=mode, e=enc: cryptography_runner(n, m, e, d),
+                        "pycryptodome": lambda d, n=name, m=mode, e=enc: pycryptodome_runner(n, m, e, d),
                     }
+                    reference = bytes(factories["ocelot"](probe)())
+                    runners = {}
+                    for impl, make in factories.items():
+                        call = make(data)
+                        if call is not None and impl != "ocelot" and not agrees(make, reference, probe):
+                            differs.append(f"{impl} {name} {mode} {'enc' if enc else 'dec'}")
+                            call = None
+                        runners[impl] = call
+                    cases[(name, mode, enc)] = runners
         results = {key: {impl: [] for impl in IMPLS} for key in cases}
         for run in range(args.runs):
             for key, runners in cases.items():
@@ -200,6 +222,9 @@ def main():
     for note in (raw.note, cryptopp.note):
         if note:
             lines.append(f"note: {note}")
+    if differs:
+        lines.append("not timed, output differs from the module's on the same key and IV: " + ", ".join(differs))
+    lines.append("Crypto++'s output is not compared (it runs in its own process).")
     header = "| cipher | mode | dir | " + " | ".join(IMPLS) + " | ocelot / openssl | ocelot / fastest other |"
     lines += [header, "|" + "---|" * (header.count("|") - 1)]
     for (name, mode, enc), per_impl in results.items():

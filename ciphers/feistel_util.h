@@ -29,30 +29,18 @@ OCELOT_ALWAYS_INLINE uint32_t grouped(uint32_t x) {
 
 constexpr size_t kBlockBytes = 8;
 
+// Words move as one load or store each (the modes copy blocks as two 32-bit
+// halves too, so a block just written is forwarded from the store buffer
+// whole), swapped where the machine's byte order is not the cipher's.
 OCELOT_ALWAYS_INLINE uint32_t load_be32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
-    return __builtin_bswap32(v);
+    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
 }
 
 OCELOT_ALWAYS_INLINE void store_be32(uint8_t* p, uint32_t v) {
-    v = __builtin_bswap32(v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
     std::memcpy(p, &v, 4);
-}
-
-// A block as one 64-bit word: one load and one store per block, so that a
-// block just written (a CBC or CFB chaining value on its way to the next
-// block) is forwarded from the store buffer whole instead of stalling on a
-// load that straddles two smaller stores.
-OCELOT_ALWAYS_INLINE uint64_t load_be64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
-}
-
-OCELOT_ALWAYS_INLINE void store_be64(uint8_t* p, uint64_t v) {
-    v = __builtin_bswap64(v);
-    std::memcpy(p, &v, 8);
 }
 
 OCELOT_ALWAYS_INLINE uint64_t load_le64(const uint8_t* p) {
