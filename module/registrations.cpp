@@ -57,13 +57,17 @@ constexpr auto kRegistrations = [] {
     size_t n = 0;
     for (size_t c = 0; c < kClassCount; ++c) {
         const ClassInfo& base = kClassInfo[c];
-        for (const char* name : {base.type_name, base.class_type_name}) {
+        // The two names by position: comparing pointers to two different
+        // string literals is no constant expression for every compiler.
+        const char* const names[] = {base.type_name, base.class_type_name};
+        for (size_t form = 0; form < 2; ++form) {
+            const char* name = names[form];
             for (size_t d = kClassCount; d-- > 0;) {
                 if (d == c || !derives_from(class_at(d), class_at(c))) continue;
                 rows[n++] = {name, kClassInfo[d].class_type_name};
                 rows[n++] = {name, kClassInfo[d].type_name};
             }
-            rows[n++] = {name, name == base.type_name ? base.class_type_name : base.type_name};
+            rows[n++] = {name, names[1 - form]};
         }
     }
     for (const IntegerType& t : kIntegerTypes) {
