@@ -169,17 +169,20 @@ def test_forgotten_objects_are_freed(isolated, monkeypatch):
     if "ASAN_OPTIONS" in os.environ:
         monkeypatch.setenv("ASAN_OPTIONS", os.environ["ASAN_OPTIONS"] + ":quarantine_size_mb=0")
     isolated("""
-        from ocelot_crypto import Blowfish, DES3, ARC4
+        import ocelot_crypto
+        from ocelot_crypto import ARC4, DES3, Blowfish
 
         def rss():
             with open("/proc/self/statm") as f:
                 return int(f.read().split()[1]) * 4096
 
+        # 200k objects in all, of four kinds in turn; a Blowfish object alone holds over 4 KB.
+        makers = [lambda: Blowfish.new(b"k" * 16, 2, bytes(8)).encrypt(bytes(8)),
+                  lambda: DES3.new(bytes(range(16)), 1), lambda: ARC4.new(b"key"), lambda: ocelot_crypto.md5(b"x")]
+
         def churn(n):
             for i in range(n):
-                Blowfish.new(b"k" * 16, 2, bytes(8)).encrypt(bytes(8))
-                DES3.new(bytes(range(16)), 1)
-                ARC4.new(b"key")
+                makers[i % len(makers)]()
 
         churn(1000)
         start = rss()
