@@ -73,7 +73,7 @@ core-test:
 	rm -rf $(CORE_DIR) && mkdir -p $(CORE_DIR)/sanitized $(CORE_DIR)/optimised
 	for f in $(CORE_SOURCES); do o=$$(basename $$f .cpp).o; \
 	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -c $$f -o $(CORE_DIR)/sanitized/$$o & \
-	    $(CXX) $(CORE_FLAGS) -O3 -c $$f -o $(CORE_DIR)/optimised/$$o & wait; done
+	    s=$$!; $(CXX) $(CORE_FLAGS) -O3 -c $$f -o $(CORE_DIR)/optimised/$$o || exit 1; wait $$s || exit 1; done
 	for t in $(CORE_TESTS); do \
 	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all \
 	        tests/native/$$t.cpp $(CORE_DIR)/sanitized/*.o -lcrypto -o $(CORE_DIR)/sanitized/$$t && \

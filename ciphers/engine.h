@@ -1,4 +1,5 @@
-// The block-cipher engine: one routine under all seven block ciphers.
+// The block-cipher engine, BlockCipherOf<Policy>: one routine under all
+// seven block ciphers, as HashOf<Policy> is under the four digests.
 //
 // It owns the length rule, runs the object's mode over the caller's bytes
 // into the caller's room for the result, and hands the mode the object's
@@ -24,9 +25,9 @@ concept PolicyFamily = requires(const typename F::Schedule& s) {
 
 template <class P>
     requires BlockPolicy<P> || PolicyFamily<P>
-class EngineCipher : public BlockCipher {
+class BlockCipherOf : public BlockCipher {
 public:
-    EngineCipher(ByteView key, int mode, ByteView iv)
+    BlockCipherOf(ByteView key, int mode, ByteView iv)
         : BlockCipher(key, mode, iv),
           whole_blocks_(modes::with_mode(mode, [](auto m) { return decltype(m)::kWholeBlocks; })) {}
 

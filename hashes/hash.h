@@ -1,8 +1,8 @@
 // The hash class tree. Hash is the root: it has no algorithm, so it cannot
 // absorb, digest or save a state, and says so with a DigestRefusal. Its
 // digest is virtual so that digest and hexdigest reach the object's own
-// algorithm through any handle. HashOf<Algorithm> is everything a concrete
-// digest class is.
+// algorithm through any handle. HashOf<Policy> is everything a concrete
+// digest class is, as BlockCipherOf<Policy> is for a block cipher.
 //
 // The classes work on bytes and know nothing of the interpreter.
 #pragma once
@@ -42,30 +42,30 @@ public:
     virtual DigestRefusal digest(uint8_t (&out)[kMaxDigestBytes], size_t* length) const;
 };
 
-// An Algorithm provides:
+// A digest policy (digest_policies.h) provides:
 //   using Context; kDigestSize; kStateSize;
 //   init(Context&); update(Context&, const uint8_t*, size_t); finish(Context&, uint8_t* digest);
 //   write_state(const Context&, uint8_t* state); bool read_state(const uint8_t* state, Context&);
-template <class Algorithm>
+template <class Policy>
 class HashOf : public Hash {
 public:
-    static constexpr size_t kDigestSize = Algorithm::kDigestSize;
-    static constexpr size_t kStateSize = Algorithm::kStateSize;
+    static constexpr size_t kDigestSize = Policy::kDigestSize;
+    static constexpr size_t kStateSize = Policy::kStateSize;
     static_assert(kDigestSize <= kMaxDigestBytes);
 
     explicit HashOf(ByteView data) : Hash(data) {
-        Algorithm::init(context_);
+        Policy::init(context_);
         update(data);
     }
 
     void update(ByteView data) {
-        if (!data.empty()) Algorithm::update(context_, data.data(), data.size());
+        if (!data.empty()) Policy::update(context_, data.data(), data.size());
     }
 
     // Finalises a copy, so the computation goes on untouched.
     DigestRefusal digest(uint8_t (&out)[kMaxDigestBytes], size_t* length) const override {
-        typename Algorithm::Context copy = context_;
-        Algorithm::finish(copy, out);
+        typename Policy::Context copy = context_;
+        Policy::finish(copy, out);
         *length = kDigestSize;
         return DigestRefusal::None;
     }
@@ -73,20 +73,20 @@ public:
     // kStateSize bytes into out.
     void getstate(uint8_t* out) const {
         std::memset(out, 0, kStateSize);   // nothing beyond the state leaves the object
-        Algorithm::write_state(context_, out);
+        Policy::write_state(context_, out);
     }
 
     // Only whole, in-range states are taken; anything else leaves the object as it was.
     DigestRefusal setstate(ByteView state) {
-        typename Algorithm::Context incoming = context_;
-        if (state.size() != kStateSize || !Algorithm::read_state(state.data(), incoming))
+        typename Policy::Context incoming = context_;
+        if (state.size() != kStateSize || !Policy::read_state(state.data(), incoming))
             return DigestRefusal::WrongState;
         context_ = incoming;
         return DigestRefusal::None;
     }
 
 private:
-    typename Algorithm::Context context_;
+    typename Policy::Context context_;
 };
 
 }  // namespace ocelot

@@ -1,8 +1,8 @@
 // MD2 message digest (RFC 1319).
 //
-// Context is a plain aggregate on purpose: its fields are serialised
-// byte-for-byte into the module's exported hash state, so their order and
-// meaning must not change.
+// Context is a plain aggregate. The state strings do not copy it: the codec
+// in state_string.cpp writes and reads it field by field, in a layout of its
+// own, so the struct may change as long as the codec follows.
 #pragma once
 
 #include <cstddef>

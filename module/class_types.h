@@ -5,9 +5,9 @@
 #include <type_traits>
 
 #include "ciphers/cipher.h"
-#include "ciphers/family.h"
+#include "ciphers/cipher_classes.h"
 #include "ciphers/rc4.h"
-#include "hashes/digests.h"
+#include "hashes/hash_classes.h"
 #include "hashes/hash.h"
 #include "module/class_id.h"
 
@@ -50,9 +50,9 @@ constexpr bool same_tree(List<A...> all) {
 static_assert(same_tree(All{}), "the C++ class tree is the class table's tree");
 
 // The digest size each concrete hash class produces.
-template <class Algorithm>
-constexpr long digest_size(const HashOf<Algorithm>*) {
-    return Algorithm::kDigestSize;
+template <class Policy>
+constexpr long digest_size(const HashOf<Policy>*) {
+    return Policy::kDigestSize;
 }
 template <class T>
 constexpr bool sizes_agree() {

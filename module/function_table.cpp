@@ -6,9 +6,9 @@
 
 #include <iterator>
 
-#include "ciphers/family.h"
+#include "ciphers/cipher_classes.h"
 #include "ciphers/rc4.h"
-#include "hashes/digests.h"
+#include "hashes/hash_classes.h"
 #include "module/hex.h"
 #include "module/operations.h"
 #include "module/wrappers.h"

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ciphers/family.h"
+#include "ciphers/cipher_classes.h"
 #include "module/byte_arg.h"
 #include "module/pyref.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ciphers/family.h"
+#include "ciphers/cipher_classes.h"
 #include "ciphers/rc4.h"
 #include "module/operations.h"
 #include "module/pyref.h"
@@ -111,10 +111,10 @@ struct Row {
 };
 
 template <class C>
-using BlockRow = Row<Chained<C>, BlockArguments, 8, true>;
+using BlockRow = Row<Chained<C>, BlockArguments, static_cast<int>(kBlockBytes), true>;
 
 struct Rc2Row : BlockRow<RC2Cipher> { static constexpr const char* kTypeName = "ocelot_crypto.RC2.RC2Cipher"; };
-struct Rc5Row : Row<Chained<RC5Cipher>, Rc5Arguments, 8, true> {
+struct Rc5Row : Row<Chained<RC5Cipher>, Rc5Arguments, static_cast<int>(kBlockBytes), true> {
     static constexpr const char* kTypeName = "ocelot_crypto.RC5.RC5Cipher";
 };
 struct BlowfishRow : BlockRow<BlowfishCipher> {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "hashes/digests.h"
+#include "hashes/hash_classes.h"
 #include "hashes/hex_codec.h"
 #include "module/operations.h"
 #include "module/pyref.h"

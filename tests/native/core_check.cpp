@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ciphers/family.h"
+#include "ciphers/cipher_classes.h"
 #include "ciphers/rc4.h"
-#include "hashes/digests.h"
+#include "hashes/hash_classes.h"
 #include "hashes/hex_codec.h"
 
 using namespace ocelot;

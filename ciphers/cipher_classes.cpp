@@ -1,4 +1,4 @@
-#include "ciphers/family.h"
+#include "ciphers/cipher_classes.h"
 
 #include <cstring>
 
@@ -23,7 +23,7 @@ const_DES_cblock* block_at(const uint8_t* key) {
 
 }  // namespace
 
-RC2Cipher::RC2Cipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+RC2Cipher::RC2Cipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     // Always the full 1024 effective bits, whatever the key's length; bytes
     // past the 128th are not used.
     rc2::set_key(schedule_, key.data(), key.size(), kRc2EffectiveBits);
@@ -33,11 +33,11 @@ CipherRefusal RC5Cipher::admit(ByteView key, int mode, ByteView iv, int) {
     return admit_with(key, mode, iv, key.size() <= rc5::kMaxKeyBytes, CipherRefusal::Rc5KeyLength);
 }
 
-RC5Cipher::RC5Cipher(ByteView key, int mode, ByteView iv, int rounds) : EngineCipher(key, mode, iv) {
+RC5Cipher::RC5Cipher(ByteView key, int mode, ByteView iv, int rounds) : BlockCipherOf(key, mode, iv) {
     rc5::set_key(schedule_, key.data(), key.size(), rounds);
 }
 
-BlowfishCipher::BlowfishCipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+BlowfishCipher::BlowfishCipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     // Bytes past the 72nd are not used.
     blowfish::set_key(schedule_, key.data(), key.size());
 }
@@ -46,7 +46,7 @@ CipherRefusal IDEACipher::admit(ByteView key, int mode, ByteView iv) {
     return admit_with(key, mode, iv, key.size() == idea::kKeyBytes, CipherRefusal::IdeaKeyLength);
 }
 
-IDEACipher::IDEACipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+IDEACipher::IDEACipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     idea::set_encrypt_key(key.data(), schedule_.encrypt);
     idea::set_decrypt_key(schedule_.encrypt, schedule_.decrypt);
 }
@@ -55,7 +55,7 @@ CipherRefusal DESCipher::admit(ByteView key, int mode, ByteView iv) {
     return admit_with(key, mode, iv, key.size() == sizeof key_, CipherRefusal::DesKeyLength);
 }
 
-DESCipher::DESCipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+DESCipher::DESCipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     std::memcpy(key_, key.data(), sizeof key_);
     // Parity is ignored and weak keys are accepted; isWeak reports them.
     des::set_key(schedule_, key_);
@@ -67,7 +67,7 @@ CipherRefusal DES3Cipher::admit(ByteView key, int mode, ByteView iv) {
     return admit_with(key, mode, iv, key.size() == sizeof key_, CipherRefusal::Des3KeyLength);
 }
 
-DES3Cipher::DES3Cipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+DES3Cipher::DES3Cipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     std::memcpy(key_, key.data(), sizeof key_);
     des::set_key(schedule_, key_);
 }
@@ -80,7 +80,7 @@ CipherRefusal CASTCipher::admit(ByteView key, int mode, ByteView iv) {
     return admit_with(key, mode, iv, key.size() >= kCastMinKeyBytes, CipherRefusal::CastKeyLength);
 }
 
-CASTCipher::CASTCipher(ByteView key, int mode, ByteView iv) : EngineCipher(key, mode, iv) {
+CASTCipher::CASTCipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     // From 11 bytes on, CAST-128 always runs its full 16 rounds.
     cast128::set_key(schedule_, key.data(), key.size());   // bytes past the 16th are not used
 }

@@ -11,30 +11,30 @@
 
 namespace ocelot {
 
-class RC2Cipher : public EngineCipher<Rc2Policy> {
+class RC2Cipher : public BlockCipherOf<Rc2Policy> {
 public:
     RC2Cipher(ByteView key, int mode, ByteView iv);
 };
 
-class RC5Cipher : public EngineCipher<Rc5Policies> {
+class RC5Cipher : public BlockCipherOf<Rc5Policies> {
 public:
     static CipherRefusal admit(ByteView key, int mode, ByteView iv, int rounds);
     RC5Cipher(ByteView key, int mode, ByteView iv, int rounds);
 };
 
-class BlowfishCipher : public EngineCipher<BlowfishPolicy> {
+class BlowfishCipher : public BlockCipherOf<BlowfishPolicy> {
 public:
     BlowfishCipher(ByteView key, int mode, ByteView iv);
 };
 
-class IDEACipher : public EngineCipher<IdeaPolicy> {
+class IDEACipher : public BlockCipherOf<IdeaPolicy> {
 public:
     static CipherRefusal admit(ByteView key, int mode, ByteView iv);
     IDEACipher(ByteView key, int mode, ByteView iv);
 };
 
 // DES and triple DES keep their key for the weak-key test.
-class DESCipher : public EngineCipher<DesPolicy> {
+class DESCipher : public BlockCipherOf<DesPolicy> {
 public:
     static CipherRefusal admit(ByteView key, int mode, ByteView iv);
     DESCipher(ByteView key, int mode, ByteView iv);
@@ -44,7 +44,7 @@ private:
     uint8_t key_[8];
 };
 
-class DES3Cipher : public EngineCipher<Des3Policy> {
+class DES3Cipher : public BlockCipherOf<Des3Policy> {
 public:
     static CipherRefusal admit(ByteView key, int mode, ByteView iv);
     DES3Cipher(ByteView key, int mode, ByteView iv);
@@ -54,7 +54,7 @@ private:
     uint8_t key_[16];
 };
 
-class CASTCipher : public EngineCipher<CastPolicy> {
+class CASTCipher : public BlockCipherOf<CastPolicy> {
 public:
     static CipherRefusal admit(ByteView key, int mode, ByteView iv);
     CASTCipher(ByteView key, int mode, ByteView iv);

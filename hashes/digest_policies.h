@@ -1,5 +1,6 @@
-// The four digest algorithms as the hash classes see them: a context, its
-// start, absorb and finish steps, and its state-string codec.
+// The four digest policies: what each hash class is made of (its context,
+// start, absorb and finish steps, and its state-string codec), as a block
+// policy is what a block cipher class is made of.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace ocelot {
 
-struct Md2Algorithm {
+struct Md2Policy {
     using Context = md2::Context;
     static constexpr size_t kDigestSize = 16;
     static constexpr size_t kStateSize = state_string::kMd2Size;
@@ -24,7 +25,7 @@ struct Md2Algorithm {
 // The library's MD4-family digests share one shape.
 template <class Ctx, size_t Digest, size_t State, int (*Init)(Ctx*),
           int (*Update)(Ctx*, const void*, size_t), int (*Final)(unsigned char*, Ctx*)>
-struct LibraryAlgorithm {
+struct LibraryDigestPolicy {
     using Context = Ctx;
     static constexpr size_t kDigestSize = Digest;
     static constexpr size_t kStateSize = State;
@@ -35,9 +36,9 @@ struct LibraryAlgorithm {
     static bool read_state(const uint8_t* in, Context& c) { return state_string::read(in, c); }
 };
 
-using Md5Algorithm = LibraryAlgorithm<MD5_CTX, 16, state_string::kMd5Size, MD5_Init, MD5_Update, MD5_Final>;
-using Sha1Algorithm = LibraryAlgorithm<SHA_CTX, 20, state_string::kSha1Size, SHA1_Init, SHA1_Update, SHA1_Final>;
-using Ripemd160Algorithm = LibraryAlgorithm<RIPEMD160_CTX, 20, state_string::kRipemd160Size, RIPEMD160_Init,
+using Md5Policy = LibraryDigestPolicy<MD5_CTX, 16, state_string::kMd5Size, MD5_Init, MD5_Update, MD5_Final>;
+using Sha1Policy = LibraryDigestPolicy<SHA_CTX, 20, state_string::kSha1Size, SHA1_Init, SHA1_Update, SHA1_Final>;
+using Ripemd160Policy = LibraryDigestPolicy<RIPEMD160_CTX, 20, state_string::kRipemd160Size, RIPEMD160_Init,
                                             RIPEMD160_Update, RIPEMD160_Final>;
 
 }  // namespace ocelot

@@ -1,26 +1,26 @@
 // The four concrete hash classes.
 #pragma once
-#include "hashes/algorithms.h"
+#include "hashes/digest_policies.h"
 #include "hashes/hash.h"
 
 namespace ocelot {
 
-class MD2Hash : public HashOf<Md2Algorithm> {
+class MD2Hash : public HashOf<Md2Policy> {
 public:
     using HashOf::HashOf;
 };
 
-class MD5Hash : public HashOf<Md5Algorithm> {
+class MD5Hash : public HashOf<Md5Policy> {
 public:
     using HashOf::HashOf;
 };
 
-class SHAHash : public HashOf<Sha1Algorithm> {
+class SHAHash : public HashOf<Sha1Policy> {
 public:
     using HashOf::HashOf;
 };
 
-class RIPEMDHash : public HashOf<Ripemd160Algorithm> {
+class RIPEMDHash : public HashOf<Ripemd160Policy> {
 public:
     using HashOf::HashOf;
 };
