@@ -17,7 +17,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize core-test matrix newest wheel-check typecheck bench bench-abi3 clean
+.PHONY: demo test build sanitize core-test matrix newest fuzz wheel-check typecheck bench bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -140,6 +140,13 @@ matrix:
 # each, and the sanitizer run on the newest.
 newest:
 	bash tools/newest-pythons.sh
+
+# Coverage-guided fuzzing of the whole module surface for FUZZ_SECONDS: the
+# module built by clang with ASan, UBSan and libFuzzer's coverage, driven by
+# atheris on the newest CPython 3.12+ found; findings land in build/fuzz/.
+FUZZ_SECONDS ?= 120
+fuzz:
+	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 # --one-file-system: never follow a mount that a killed chroot step left behind.
 clean:
