@@ -1,5 +1,7 @@
 #include "module/live.h"
 
+#include "module/fault_hook.h"
+
 #include <cstdlib>
 
 namespace ocelot::live {
@@ -13,7 +15,7 @@ namespace {
 
 bool grow() {
     size_t capacity = table.capacity ? table.capacity * 2 : 64;
-    auto* fresh = static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    auto* fresh = fault::allocation_fails() ? nullptr : static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
     if (!fresh) return false;
     Slot* old = table.slots;
     size_t old_capacity = table.capacity;
@@ -33,24 +35,25 @@ bool grow() {
 
 }  // namespace
 
-bool add(const void* address, ClassId actual) noexcept {
+bool add(const void* address, ClassId actual, uint32_t size) noexcept {
     auto key = reinterpret_cast<uintptr_t>(address);
     if (key == 0) return false;
     if (Slot* s = locate(key)) {
-        s->actual = actual;
+        *s = Slot{key, actual, size};
         return true;
     }
     if ((table.used + 1) * 4 > table.capacity * 3 && !grow()) return false;
     size_t j = home(key);
     while (table.slots[j].key != 0) j = (j + 1) & (table.capacity - 1);
-    table.slots[j] = Slot{key, actual};
+    table.slots[j] = Slot{key, actual, size};
     ++table.used;
     return true;
 }
 
-void remove(const void* address) noexcept {
+uint32_t remove(const void* address) noexcept {
     Slot* s = locate(reinterpret_cast<uintptr_t>(address));
-    if (!s) return;
+    if (!s) return 0;
+    uint32_t size = s->size;
     size_t hole = static_cast<size_t>(s - table.slots);
     size_t mask = table.capacity - 1;
     // Pull later members of the probe run back so that no lookup stops early.
@@ -62,8 +65,9 @@ void remove(const void* address) noexcept {
             hole = j;
         }
     }
-    table.slots[hole] = Slot{0, ClassId::Count};
+    table.slots[hole] = Slot{0, ClassId::Count, 0};
     --table.used;
+    return size;
 }
 
 }  // namespace ocelot::live

@@ -9,10 +9,11 @@
 
 namespace ocelot::live {
 
-// Enters an object; false when memory for the record could not be had.
-bool add(const void* address, ClassId actual) noexcept;
-// Removes an object; does nothing for an address that is not recorded.
-void remove(const void* address) noexcept;
+// Enters an object of `size` bytes; false when memory for the record could not be had.
+bool add(const void* address, ClassId actual, uint32_t size) noexcept;
+// Removes an object and answers the size it was entered with; does nothing
+// and answers 0 for an address that is not recorded.
+uint32_t remove(const void* address) noexcept;
 
 // Open addressing with linear probing and backward-shift deletion: a lookup
 // is a multiply, a shift and usually one slot, and never allocates. It sits
@@ -21,6 +22,7 @@ namespace detail {
 struct Slot {
     uintptr_t key;   // 0 marks an empty slot; no object lives at address 0
     ClassId actual;
+    uint32_t size;   // what the object's storage is given back with (it fills the slot's padding)
 };
 struct Table {
     Slot* slots = nullptr;

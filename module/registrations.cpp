@@ -47,6 +47,7 @@ constexpr size_t class_rows() {
 struct Registration {
     const char* name;
     const char* equivalent;
+    int named;   // the class the equivalent names, its id; -1 for the integer names
 };
 
 // Each name's equivalents, in the order they are registered: its descendants
@@ -64,17 +65,17 @@ constexpr auto kRegistrations = [] {
             const char* name = names[form];
             for (size_t d = kClassCount; d-- > 0;) {
                 if (d == c || !derives_from(class_at(d), class_at(c))) continue;
-                rows[n++] = {name, kClassInfo[d].class_type_name};
-                rows[n++] = {name, kClassInfo[d].type_name};
+                rows[n++] = {name, kClassInfo[d].class_type_name, static_cast<int>(d)};
+                rows[n++] = {name, kClassInfo[d].type_name, static_cast<int>(d)};
             }
-            rows[n++] = {name, names[1 - form]};
+            rows[n++] = {name, names[1 - form], static_cast<int>(c)};
         }
     }
     for (const IntegerType& t : kIntegerTypes) {
-        rows[n++] = {t.plain, t.unsigned_form};
-        rows[n++] = {t.plain, t.signed_form};
-        rows[n++] = {t.unsigned_form, t.plain};
-        rows[n++] = {t.signed_form, t.plain};
+        rows[n++] = {t.plain, t.unsigned_form, -1};
+        rows[n++] = {t.plain, t.signed_form, -1};
+        rows[n++] = {t.unsigned_form, t.plain, -1};
+        rows[n++] = {t.signed_form, t.plain, -1};
     }
     return n == rows.size() ? rows : throw "the rows counted are the rows made";
 }();
@@ -82,7 +83,9 @@ constexpr auto kRegistrations = [] {
 }  // namespace
 
 void register_types() {
-    for (const Registration& r : kRegistrations) registry::register_type(r.name, r.equivalent, nullptr);
+    // Each class equivalent is tagged with the id of the class it names, so
+    // that a handle check also tells which class the handle's text claims.
+    for (const Registration& r : kRegistrations) registry::register_type(r.name, r.equivalent, nullptr, r.named);
 }
 
 }  // namespace ocelot

@@ -17,6 +17,7 @@ struct Equivalent {
     const char* name;
     size_t length;
     CastFn cast;
+    int tag;
     Equivalent* next;
 };
 
@@ -142,7 +143,7 @@ bool search(const char* expected, size_t elen, const char* given, size_t glen, c
 
 void* identity_cast(void* address) { return address; }
 
-void register_type(const char* name, const char* equivalent, CastFn cast) {
+void register_type(const char* name, const char* equivalent, CastFn cast, int tag) {
     if (table.capacity() == 0) table.reserve(64);
     if (table.size() == table.capacity()) table.reserve(table.capacity() * 2);
 
@@ -155,10 +156,11 @@ void register_type(const char* name, const char* equivalent, CastFn cast) {
     for (Equivalent* eq = entry->first; eq; eq = eq->next) {
         if (std::strcmp(eq->name, equivalent) == 0) {
             if (cast) eq->cast = cast;
+            if (tag >= 0) eq->tag = tag;
             return;
         }
     }
-    auto* eq = new Equivalent{equivalent, std::strlen(equivalent), cast, nullptr};
+    auto* eq = new Equivalent{equivalent, std::strlen(equivalent), cast, tag, nullptr};
     if (entry->last) entry->last->next = eq; else entry->first = eq;
     entry->last = eq;
     ++equivalent_count;
@@ -183,7 +185,9 @@ size_t format_handle(const void* address, const char* handle_type, char* out) {
     return length;
 }
 
-bool check_handle(const char* text, size_t length, const char* expected, size_t elen, void** address) {
+bool check_handle(const char* text, size_t length, const char* expected, size_t elen, void** address,
+                  int* tag) {
+    if (tag) *tag = -1;
     if (length == 0 || text[0] != '_') {
         *address = nullptr;
         return same(text, length, "NULL", 4);
@@ -206,12 +210,14 @@ bool check_handle(const char* text, size_t length, const char* expected, size_t 
     if (!sorted) sort_and_index();
     if (const Equivalent* eq = cached(expected, elen, given, glen)) {
         *address = cast_through(eq, named);
+        if (tag) *tag = eq->tag;
         return true;
     }
     const Equivalent* match = nullptr;
     if (!search(expected, elen, given, glen, &match)) return false;
     remember(match, expected, elen, given, glen);
     *address = cast_through(match, named);
+    if (tag) *tag = match->tag;
     return true;
 }
 

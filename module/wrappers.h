@@ -7,10 +7,11 @@
 #pragma once
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
+#include "module/arena.h"
 #include "module/byte_arg.h"
 #include "module/class_id.h"
 #include "module/class_types.h"
@@ -95,11 +96,15 @@ inline bool handle_text(PyObject* arg, const Wrapper& w, const char** text, size
     return false;
 }
 
-// The text check's answer for the handle object most recently accepted.
+// The handle object most recently accepted, with the object it named.
 // Callers pass the same handle object again and again; bytes and str are
 // immutable and the reference held here keeps the object (and so its text)
-// alive, so the same object against the same expected type gives the same
-// answer without reading the text again. Liveness is still checked each call.
+// alive, so the same object against the same expected type passes the same
+// text check. It is remembered only once the whole check has passed, the
+// object found live and really of the class the text names. Since no address
+// is ever given to a second object (module/arena.h), an object still live at
+// that address later is that same object, of that same class: a call with the
+// remembered handle object checks liveness alone.
 struct LastAccepted {
     PyObject* handle = nullptr;   // owned reference
     const char* expected = nullptr;
@@ -107,38 +112,52 @@ struct LastAccepted {
 };
 inline LastAccepted last_accepted;
 
-inline bool text_check(PyObject* arg, const Wrapper& w, void** address) {
-    if (arg == last_accepted.handle && w.handle_type == last_accepted.expected) {
-        *address = last_accepted.address;
-        return true;
-    }
+inline void remember(PyObject* arg, const Wrapper& w, void* address) {
+    if (!PyBytes_CheckExact(arg) && !PyUnicode_CheckExact(arg)) return;
+    Py_INCREF(arg);
+    PyObject* previous = last_accepted.handle;
+    last_accepted = LastAccepted{arg, w.handle_type, address};
+    Py_XDECREF(previous);
+}
+
+// The whole check, for any handle object but the remembered one.
+[[gnu::always_inline]] inline bool resolve_text(PyObject* arg, const Wrapper& w, void** object, bool null_allowed) {
     const char* text;
     size_t length;
+    void* address = nullptr;
+    int tag;
     if (!handle_text(arg, w, &text, &length)) return false;
-    if (!registry::check_handle(text, length, w.handle_type, w.handle_type_length, address)) {
-        handle_error(w);
-        return false;
+    if (!registry::check_handle(text, length, w.handle_type, w.handle_type_length, &address, &tag))
+        return handle_error(w), false;
+    if (!address) {
+        if (!null_allowed) return handle_error(w), false;
+        *object = nullptr;
+        return true;
     }
-    if (*address && (PyBytes_CheckExact(arg) || PyUnicode_CheckExact(arg))) {
-        Py_INCREF(arg);
-        PyObject* previous = last_accepted.handle;
-        last_accepted = LastAccepted{arg, w.handle_type, *address};
-        Py_XDECREF(previous);
-    }
+    // Each class equivalent is registered with the id of the class it names;
+    // a type that matched none is the expected class itself. The object must
+    // really be of the named class: an MD5 object's address written as
+    // "_SHAHash_p" passes the text check of every function that takes a hash.
+    ClassId named = tag < 0 ? w.cls : class_at(static_cast<size_t>(tag));
+    ClassId actual;
+    if (!live::find(address, &actual) || !derives_from(actual, w.cls) || !derives_from(actual, named))
+        return handle_error(w), false;
+    remember(arg, w, address);
+    *object = address;
     return true;
 }
 
 // The object a handle argument names; false with the exception set. The null
 // handle (or address 0) is an object only for the delete wrappers, as "none".
-inline bool resolve(PyObject* arg, const Wrapper& w, void** object, bool null_allowed = false) {
-    void* address = nullptr;
-    if (!text_check(arg, w, &address)) return false;
-    if (address ? is_live(address, w.cls) : null_allowed) {
-        *object = address;
+// Always inlined: the remembered handle's path is most of a small call.
+[[gnu::always_inline]] inline bool resolve(PyObject* arg, const Wrapper& w, void** object,
+                                           bool null_allowed = false) {
+    if (arg == last_accepted.handle && w.handle_type == last_accepted.expected) {
+        if (!is_live(last_accepted.address, w.cls)) return handle_error(w), false;
+        *object = last_accepted.address;
         return true;
     }
-    handle_error(w);
-    return false;
+    return resolve_text(arg, w, object, null_allowed);
 }
 
 template <class T>
@@ -160,6 +179,18 @@ PyObject* guarded(F&& body) noexcept {
     return nullptr;
 }
 
+// Objects live in the arena, whose addresses are never given out twice, so
+// that a handle kept after its delete can never name a later object.
+template <class T>
+struct ArenaOwner {
+    T* object;
+    ~ArenaOwner() {
+        if (!object) return;
+        object->~T();
+        arena::release(object, sizeof(T));
+    }
+};
+
 // A new object becomes a handle only once it is recorded as live; on any
 // failure the object is destroyed and nothing remains. The class's rules for
 // its arguments run first, so that a refusal is raised as such and no object
@@ -167,24 +198,31 @@ PyObject* guarded(F&& body) noexcept {
 template <class T, class... Args>
 PyObject* adopt_new(const Args&... args) {
     if (!ops::admitted<T>(args...)) return nullptr;
-    T* made = nullptr;
+    // The type made: the class itself, or the class with its key string beside it.
+    using Made = std::conditional_t<kKeepsKeyString<T>, KeepsKeyString<T>, T>;
+    static_assert(alignof(Made) <= arena::kAlignment && sizeof(Made) <= UINT32_MAX);
+    void* storage = arena::allocate(sizeof(Made));
+    if (!storage) return PyErr_NoMemory();
+    Made* made = nullptr;
     if (!guarded([&]() -> PyObject* {
-            if constexpr (kKeepsKeyString<T>) made = new KeepsKeyString<T>(args...);
-            else made = new T(ops::core_arg(args)...);
+            if constexpr (kKeepsKeyString<T>) made = new (storage) Made(args...);
+            else made = new (storage) Made(ops::core_arg(args)...);
             return Py_None;
-        }))
+        })) {
+        arena::release(storage, sizeof(Made));
         return nullptr;
-    std::unique_ptr<T> owner(made);
+    }
+    ArenaOwner<Made> owner{made};
     const typename T::Root* root = made;
     char text[registry::kHandleBuffer];
     size_t length = registry::format_handle(root, info(class_of<T>).handle_type, text);
     PyObject* handle = PyBytes_FromStringAndSize(text, static_cast<Py_ssize_t>(length));
     if (!handle) return nullptr;
-    if (!live::add(root, class_of<T>)) {
+    if (!live::add(root, class_of<T>, static_cast<uint32_t>(sizeof(Made)))) {
         Py_DECREF(handle);
         return PyErr_NoMemory();
     }
-    owner.release();
+    owner.object = nullptr;
     return handle;
 }
 
@@ -252,8 +290,11 @@ PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address, true)) return nullptr;
     if (address) {
-        live::remove(address);
-        delete &object_at<T>(address);
+        uint32_t size = live::remove(address);
+        T& object = object_at<T>(address);
+        void* storage = dynamic_cast<void*>(&object);   // where the object of its own class starts
+        object.~T();                                    // virtual: the object's own class's destructor
+        arena::release(storage, size);
     }
     Py_RETURN_NONE;
 }

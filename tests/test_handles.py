@@ -246,7 +246,9 @@ def test_relabelled_handles_reach_only_what_the_object_really_is(isolated):
             Ocelot.delete_Hash(as_(b"Hash"))
         # relabelled as a class it really belongs to, it is still the same object
         assert Ocelot.BlockCipher_reinit(as_(b"BlockCipher"), b"\\1" * 8) is None
-        assert Ocelot.StreamCipher_getmode(as_(b"RC2Cipher")) == 2
+        assert Ocelot.StreamCipher_getmode(as_(b"DESCipher")) == 2
+        with pytest.raises(TypeError):
+            Ocelot.StreamCipher_getmode(as_(b"RC2Cipher"))
         Ocelot.delete_StreamCipher(as_(b"BlockCipher"))
         with pytest.raises(TypeError):
             Ocelot.DESCipher_isWeak(des)
@@ -351,3 +353,123 @@ def test_object_deleted_by_a_buffer_export_is_refused(isolated):
         assert calls == 138, calls   # 18 hash, 56 encrypt or decrypt, 64 reinit calls
     """.replace("\n        ", "\n"))
 
+def test_handle_relabelled_to_a_class_the_object_is_not_is_refused(isolated):
+    # Each object under every label of its tree that is not its own class or
+    # an ancestor, in both spellings, through every function with a handle:
+    # always refused, and the object is left as it was.
+    isolated(FAMILY_CODE + """
+        def outcome(fn, h):
+            try:
+                return fn(h)
+            except Exception as e:
+                return type(e), str(e)
+        refused = 0
+        for cls in PARENT:
+            h = make(cls)
+            state = getattr(Ocelot, cls + "_getstate", None)
+            before = state(h) if cls.endswith("Hash") and cls != "Hash" else None
+            for label in PARENT:
+                if label in lineage(cls):
+                    continue
+                for spelled in (label, "class_" + label):
+                    forged = relabel(h, spelled)
+                    for name in HANDLE_FUNCTIONS:
+                        args = (forged,) if name.startswith("delete_") or name.rpartition("_")[2] in (
+                            "getmode", "isWeak", "digest", "hexdigest", "getstate") else (forged, IV)
+                        with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                            getattr(Ocelot, name)(*args)
+                        refused += 1
+            if before is not None:
+                assert state(h) == before
+            # relabelled as itself or an ancestor it is still the same object
+            for label in lineage(cls):
+                for name in HANDLE_FUNCTIONS:
+                    op = name.rpartition("_")[2]
+                    if op in ("getmode", "isWeak", "digest", "hexdigest", "getstate") and expected(name) in lineage(label):
+                        fn = getattr(Ocelot, name)
+                        assert outcome(fn, relabel(h, label)) == outcome(fn, h), (cls, label, name)
+            delete(h)
+        assert refused > 10000, refused
+    """.replace("\n        ", "\n"))
+
+
+def test_stale_handle_after_a_sibling_takes_the_address(isolated):
+    # An MD5 object's address relabelled as an SHA-1 object's: the SHA-1
+    # functions and the functions of any hash must refuse it.
+    isolated("""
+        import re, pytest
+        m = Ocelot.new_MD5Hash(b"x")
+        sha = b"_" + re.match(rb"_([0-9a-f]+)_", m).group(1) + b"_SHAHash_p"
+        for call in (Ocelot.SHAHash_hexdigest, Ocelot.Hash_hexdigest, Ocelot.SHAHash_digest, Ocelot.delete_Hash):
+            with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                call(sha)
+        assert Ocelot.MD5Hash_hexdigest(m) == b"9dd4e461268c8034f5c8564e155c67a6"
+    """)
+
+def test_deleted_handle_stays_refused_whatever_comes_after(isolated):
+    # Freed storage is the first a new object of the same size would get; a
+    # stale handle must not come to name it.
+    isolated(FAMILY_CODE + """
+        m = Ocelot.new_MD5Hash(b"x")
+        Ocelot.delete_Hash(m)
+        s = Ocelot.new_SHAHash(b"abc")
+        for call in (Ocelot.Hash_hexdigest, Ocelot.MD5Hash_digest, Ocelot.delete_Hash):
+            with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                call(m)
+        assert Ocelot.SHAHash_hexdigest(s) == b"a9993e364706816aba3e25717850c26c9cd0d89d"
+        # Every class, deleted and made again by turns: no handle ever names a
+        # deleted object's address, and every stale handle stays refused.
+        address = lambda h: int(re.match(rb"_([0-9a-f]+)_", h).group(1), 16)
+        stale, seen = [], set()
+        for round in range(2000):
+            for cls in PARENT:
+                h = make(cls)
+                assert address(h) not in seen, (round, cls, h)
+                seen.add(address(h))
+                delete(h)
+                if round % 100 == 0:
+                    stale.append(h)
+        for h in stale:
+            with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                delete(h)
+            fn = Ocelot.StreamCipher_getmode if not h.endswith(b"Hash_p") else Ocelot.Hash_digest
+            with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                fn(h)
+    """.replace("\n        ", "\n"))
+
+
+def test_a_handle_refused_once_stays_refused_when_its_address_comes_to_life(isolated):
+    # A text naming an address no object has yet passes the text check but not
+    # the liveness check; it must not be remembered as accepted, or the object
+    # later made there would be reachable under the wrong class.
+    isolated("""
+        import re, pytest
+        address = lambda h: int(re.match(rb"_([0-9a-f]+)_", h).group(1), 16)
+        first, second = Ocelot.new_MD5Hash(b""), Ocelot.new_MD5Hash(b"")
+        next_address = 2 * address(second) - address(first)   # objects of one class follow each other
+        ahead = b"_%x_SHAHash_p" % next_address
+        with pytest.raises(TypeError):
+            Ocelot.Hash_hexdigest(ahead)
+        made = Ocelot.new_MD5Hash(b"abc")
+        assert address(made) == next_address, "the next object went elsewhere"
+        for call in (Ocelot.Hash_hexdigest, Ocelot.SHAHash_digest, Ocelot.delete_Hash):
+            with pytest.raises(TypeError, match="^Type error in argument 1 of "):
+                call(ahead)
+        assert Ocelot.MD5Hash_hexdigest(made) == b"900150983cd24fb0d6963f7d28e17f72"
+    """)
+
+
+def test_an_object_deleted_and_made_again_by_a_conversion_is_refused(isolated):
+    isolated("""
+        import pytest
+        h = Ocelot.new_MD5Hash(b"")
+        made = []
+        class Remaker:
+            def __str__(self):
+                Ocelot.delete_Hash(h)
+                made.append(Ocelot.new_MD5Hash(b""))   # same size: the freed storage is the nearest
+                return "payload"
+        with pytest.raises(TypeError, match="^Type error in argument 1 of MD5Hash_update. Expected _MD5Hash_p.$"):
+            Ocelot.MD5Hash_update(h, Remaker())
+        assert Ocelot.MD5Hash_digest(made[0]) == Ocelot.MD5Hash_digest(Ocelot.new_MD5Hash(b""))
+    """)
