@@ -119,6 +119,10 @@ typecheck: $(TYPECHECK)
 
 bench: $(BUILT)
 	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=$(BUILD_DIR)
+	@# Botan 2 is one of the peers; Debian's package, if this machine lets it be installed without asking
+	@[ -e /usr/include/botan-2/botan/block_cipher.h ] || (apt-get install -y -qq libbotan-2-dev libcrypto++-dev > /dev/null 2>&1 \
+	    || echo "bench: Botan / Crypto++ not installed here; their columns show as missing")
+	$(VPY) bench/results.py --out bench/RESULTS.md
 	$(VPY) bench/run.py
 
 # The usual build and one against the limited API of 3.11 (abi3), their

@@ -60,7 +60,7 @@ class _Pycryptodome:
             self.version = importlib.import_module(self.package).__version__
         self.note = None if self.available else "pycryptodome is not installed: its columns are skipped"
 
-    def cipher(self, case, mode):
+    def cipher(self, case, mode, decrypt=False):
         if not self.available or not case.pycryptodome:
             return None
         module = importlib.import_module(f"{self.package}.Cipher.{case.pycryptodome}")
@@ -71,7 +71,8 @@ class _Pycryptodome:
             args["iv"] = IV
         elif mode == "CFB":
             args.update(iv=IV, segment_size=64)
-        return module.new(case.key, getattr(module, "MODE_" + mode), **args).encrypt
+        obj = module.new(case.key, getattr(module, "MODE_" + mode), **args)
+        return obj.decrypt if decrypt else obj.encrypt
 
     def hash(self, case):
         if not self.available or not case.pycryptodome:
@@ -104,7 +105,7 @@ class _Cryptography:
             return self.decrepit_modes.CFB(IV)
         return self.base.modes.ECB() if mode == "ECB" else getattr(self.base.modes, mode)(IV)
 
-    def cipher(self, case, mode):
+    def cipher(self, case, mode, decrypt=False):
         if not self.available or not case.cryptography:
             return None
         algorithm = self._algorithm(case.cryptography)
@@ -114,7 +115,7 @@ class _Cryptography:
             warnings.simplefilter("ignore")   # these algorithms are all flagged as legacy
             try:
                 cipher = self.base.Cipher(algorithm(case.cryptography_key or case.key), self._mode(mode))
-                return cipher.encryptor().update
+                return (cipher.decryptor() if decrypt else cipher.encryptor()).update
             except (self.errors.UnsupportedAlgorithm, ValueError):
                 return None
 

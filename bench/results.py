@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""Writes bench/RESULTS.md: the machine, date, commit and load average, then
+in one run every cipher and mode in both directions against the fastest
+other implementation here (directions.py), digests against raw libcrypto and
+hashlib, small calls with 1, 2 and 8 objects used in turn, 100 MiB calls, and
+the table of targets, each met or not with its margin.
+
+  PYTHONPATH=<build dir> python3 bench/results.py [--runs 5] [--out bench/RESULTS.md]
+
+Every figure is a median over the runs with its spread ((max - min) / median);
+each run times every implementation of a case once, in turn.
+"""
+import argparse
+import datetime
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import timeit
+
+import Ocelot
+
+import directions
+import native
+import peers
+from cases import CIPHERS, HASHES, IV, KEY
+from harness import MIB
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def load_average():
+    try:
+        return " ".join(f"{x:.2f}" for x in os.getloadavg())
+    except OSError:
+        return "not readable"
+
+
+def commit():
+    try:
+        out = subprocess.run(["git", "-C", HERE, "log", "-1", "--format=%h %s"], capture_output=True, text=True)
+        dirty = subprocess.run(["git", "-C", HERE, "status", "--porcelain", "--untracked-files=no"],
+                               capture_output=True, text=True).stdout.strip()
+        return out.stdout.strip()[:90] + (" (with uncommitted changes)" if dirty else "")
+    except OSError:
+        return "unknown"
+
+
+def cpu_name():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.machine()
+
+
+def stat(values):
+    med = statistics.median(values)
+    return med, (max(values) - min(values)) / med
+
+
+def cell(values, fmt=".1f"):
+    if not values:
+        return "missing"
+    med, spread = stat(values)
+    return f"{med:{fmt}} ±{100 * spread:.0f}%"
+
+
+# ---- timing helpers: per-call seconds, one measurement per run ----
+
+def ns_per_op(stmt, ops, namespace, seconds=0.01):
+    t = timeit.Timer(stmt, globals=namespace)
+    number = 1000
+    while True:
+        elapsed = min(t.repeat(repeat=3, number=number))
+        if elapsed >= seconds:
+            return elapsed / number / ops * 1e9
+        number *= 2
+
+
+def interleaved(runners, runs):
+    """{name: [value per run]}: each run calls every runner once, in turn."""
+    out = {name: [] for name in runners}
+    for _ in range(runs):
+        for name, run in runners.items():
+            out[name].append(run())
+    return out
+
+
+# ---- digests at 1 MiB ----
+
+def digests(runs, raw):
+    data = os.urandom(MIB)
+    rows = {}
+    for case in HASHES:
+        handle = getattr(Ocelot, "new_" + case.ocelot)(b"")
+        update = getattr(Ocelot, case.ocelot + "_update")
+        runners = {"Ocelot": lambda u=update, h=handle: MIB / directions.seconds_per_call(lambda: u(h, data)) / 1e6}
+        loop = raw.hash(case, data)
+        if loop:
+            runners["libcrypto"] = lambda f=loop: MIB / directions.seconds_per_call(f) / 1e6
+        for name, obj in (("hashlib", peers.hashlib_hash(case)), ("pycryptodome", peers.pycryptodome.hash(case))):
+            if obj is not None:
+                runners[name] = lambda o=obj: MIB / directions.seconds_per_call(lambda: o.update(data)) / 1e6
+        rows[case.label] = interleaved(runners, runs)
+    return rows
+
+
+# ---- small calls, several objects in turn ----
+
+def small_calls(runs):
+    """{(what, objects): {impl: [ns per call per run]}}"""
+    block64, block8 = bytes(range(64)), bytes(8)
+    try:
+        import ocelot_crypto
+    except ImportError:
+        ocelot_crypto = None
+    found = {}
+    for count in (1, 2, 8):
+        calls = "; ".join(f"f(h{i}, d)" for i in range(count))
+        bound = "; ".join(f"u{i}(d)" for i in range(count))
+        bound0 = "; ".join(f"u{i}()" for i in range(count))
+        flat0 = "; ".join(f"f(h{i})" for i in range(count))
+        md5 = [Ocelot.new_MD5Hash(b"") for _ in range(count)]
+        libs = [peers.hashlib_hash(HASHES[0]) for _ in range(count)]
+        objs = [ocelot_crypto.new("md5") for _ in range(count)] if ocelot_crypto else None
+        for what, data in (("MD5 update 0 B", b""), ("MD5 update 64 B", block64)):
+            runners = {"Ocelot": lambda d=data, c=calls: ns_per_op(
+                c, count, {"f": Ocelot.MD5Hash_update, "d": d, **{f"h{i}": h for i, h in enumerate(md5)}})}
+            if objs:
+                runners["ocelot_crypto"] = lambda d=data, b=bound: ns_per_op(
+                    b, count, {"d": d, **{f"u{i}": o.update for i, o in enumerate(objs)}})
+            runners["hashlib"] = lambda d=data, b=bound: ns_per_op(
+                b, count, {"d": d, **{f"u{i}": o.update for i, o in enumerate(libs)}})
+            found[(what, count)] = runners
+        runners = {"Ocelot": lambda c=flat0: ns_per_op(
+            c, count, {"f": Ocelot.MD5Hash_digest, **{f"h{i}": h for i, h in enumerate(md5)}})}
+        if objs:
+            runners["ocelot_crypto"] = lambda b=bound0: ns_per_op(
+                b, count, {f"u{i}": o.digest for i, o in enumerate(objs)})
+        runners["hashlib"] = lambda b=bound0: ns_per_op(b, count, {f"u{i}": o.digest for i, o in enumerate(libs)})
+        found[("MD5 digest", count)] = runners
+        for case in CIPHERS:
+            if case.stream or case.label == "RC5-32/12":
+                continue
+            handles = [peers.ocelot_cipher(case, "CBC")[0] for _ in range(count)]
+            encrypt = getattr(Ocelot, case.ocelot + "_encrypt")
+            runners = {"Ocelot": lambda c=calls, e=encrypt, hs=handles: ns_per_op(
+                c, count, {"f": e, "d": block8, **{f"h{i}": h for i, h in enumerate(hs)}})}
+            theirs = [peers.cryptography.cipher(case, "CBC") for _ in range(count)]
+            if all(theirs):
+                runners["cryptography"] = lambda b=bound, t=theirs: ns_per_op(
+                    b, count, {"d": block8, **{f"u{i}": fn for i, fn in enumerate(t)}})
+            found[(f"{case.label} CBC encrypt 8 B", count)] = runners
+    return {key: interleaved(runners, runs) for key, runners in found.items()}
+
+
+# ---- 100 MiB per call ----
+
+def big_calls(runs, raw):
+    size = 100 * MIB
+    data = os.urandom(size)
+    found = {}
+    for case in CIPHERS:
+        if case.label not in ("RC4", "RC5-32/12", "Blowfish", "DES"):
+            continue
+        mode = case.modes[0]
+        for n, label in ((MIB, "1 MiB"), (size, "100 MiB")):
+            buf = data[:n]
+            handle, encrypt = peers.ocelot_cipher(case, mode)
+            runners = {"Ocelot": lambda b=buf, h=handle, e=encrypt: len(b) / _once(lambda: e(h, b)) / 1e6}
+            loop = raw.cipher(case, mode, buf)
+            if loop:
+                runners["libcrypto"] = lambda f=loop, b=buf: len(b) / _once(f) / 1e6
+            found[(f"{case.label} {mode} enc", label)] = runners
+    return {key: interleaved(runners, runs) for key, runners in found.items()}
+
+
+def _once(call):
+    t = time.perf_counter()
+    call()
+    return time.perf_counter() - t
+
+
+# ---- targets ----
+
+class Targets:
+    def __init__(self):
+        self.rows = []
+
+    def ratio(self, what, ours, theirs, target, at_most=False):
+        """ours and theirs: lists per run. The margin is the ratio's distance from
+        the target; 'firm' when it exceeds both sides' spreads added."""
+        if not ours or not theirs:
+            self.rows.append((what, "missing", f"{'<=' if at_most else '>='} {target:g}", "not measured", ""))
+            return
+        (a, sa), (b, sb) = stat(ours), stat(theirs)
+        r = a / b
+        met = r <= target if at_most else r >= target
+        margin = (target - r if at_most else r - target) / target
+        firm = "firm" if abs(margin) > sa + sb else "within noise"
+        self.rows.append((what, f"{r:.2f}", f"{'<=' if at_most else '>='} {target:g}",
+                          "met" if met else "NOT met", f"{100 * margin:+.0f}% ({firm})"))
+
+    def lines(self):
+        out = ["| target | measured | wanted | | margin |", "|---|---|---|---|---|"]
+        out += [f"| {' | '.join(row)} |" for row in self.rows]
+        return out
+
+
+PARALLEL = {"Blowfish": 2.3, "DES": 2.0, "DES3 (2-key)": 2.0, "CAST-128": 1.7}
+
+
+def cipher_targets(results, t):
+    get = lambda label, mode, enc, impl: results.get((label, mode, enc), {}).get(impl, [])
+    for label, want in PARALLEL.items():
+        for mode, enc in (("ECB", True), ("ECB", False), ("CBC", False), ("CFB", False)):
+            t.ratio(f"{label} {mode} {'enc' if enc else 'dec'} / libcrypto", get(label, mode, enc, "Ocelot"),
+                    get(label, mode, enc, "libcrypto"), want)
+    for mode, enc, want in (("ECB", True, 1.8), ("CFB", False, 1.8), ("ECB", False, 1.2), ("CBC", False, 1.2)):
+        t.ratio(f"RC2 {mode} {'enc' if enc else 'dec'} / libcrypto", get("RC2", mode, enc, "Ocelot"),
+                get("RC2", mode, enc, "libcrypto"), want)
+    for mode, enc in (("ECB", True), ("ECB", False), ("CBC", False), ("CFB", False)):
+        t.ratio(f"IDEA {mode} {'enc' if enc else 'dec'} / Botan's IDEA", get("IDEA", mode, enc, "Ocelot"),
+                get("IDEA", mode, enc, "Botan"), 1.1)
+    for mode in ("ECB", "CBC", "CFB"):
+        t.ratio(f"RC5 {mode} enc / Crypto++", get("RC5-32/12", mode, True, "Ocelot"),
+                get("RC5-32/12", mode, True, "Crypto++"), 1.0)
+    for label in ("Blowfish", "CAST-128", "RC2", "DES", "DES3 (2-key)", "IDEA", "RC5-32/12"):
+        t.ratio(f"{label} CFB enc / its CBC enc", get(label, "CFB", True, "Ocelot"), get(label, "CBC", True, "Ocelot"),
+                0.97)
+    for label in ("DES", "DES3 (2-key)"):
+        t.ratio(f"{label} CBC enc / libcrypto", get(label, "CBC", True, "Ocelot"), get(label, "CBC", True, "libcrypto"),
+                1.1)
+    for label in ("Blowfish", "CAST-128", "RC2", "IDEA", "RC5-32/12"):
+        per = results.get((label, "CBC", True), {})
+        best = max(((statistics.median(v), impl) for impl, v in per.items() if impl != "Ocelot" and v), default=None)
+        if best is None:
+            t.ratio(f"{label} CBC enc / fastest peer", per.get("Ocelot"), [], 1.0)
+            continue
+        spread = stat(per[best[1]])[1]
+        t.ratio(f"{label} CBC enc / fastest peer ({best[1]})", per["Ocelot"], per[best[1]], 1 - max(0.02, spread))
+
+
+def digest_targets(rows, t):
+    t.ratio("RIPEMD-160 / libcrypto", rows["RIPEMD-160"]["Ocelot"], rows["RIPEMD-160"].get("libcrypto"), 1.3)
+    t.ratio("RIPEMD-160 / Botan", rows["RIPEMD-160"]["Ocelot"], [], 0.97)
+    for label in ("MD5", "SHA-1"):
+        t.ratio(f"{label} / libcrypto", rows[label]["Ocelot"], rows[label].get("libcrypto"), 0.97)
+
+
+def small_targets(small, t):
+    for count in (2, 8):
+        for what, want, at_most in (("MD5 update 0 B", 0.95, True), ("MD5 update 64 B", 1.0, True),
+                                    ("MD5 digest", 0.6, True)):
+            per = small[(what, count)]
+            t.ratio(f"{what}, {count} objects / hashlib", per["Ocelot"], per["hashlib"], want, at_most=True)
+        for label, want in (("Blowfish", 0.5), ("CAST-128", 0.5), ("IDEA", 0.5), ("RC2", 1.0), ("DES3 (2-key)", 1.0)):
+            per = small[(f"{label} CBC encrypt 8 B", count)]
+            t.ratio(f"{label} CBC 8 B, {count} objects / cryptography", per["Ocelot"], per.get("cryptography", []),
+                    want, at_most=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
+    args = parser.parse_args()
+    runs = max(5, args.runs)
+    started = datetime.datetime.now(datetime.timezone.utc)
+    load_before = load_average()
+    t0 = time.perf_counter()
+
+    results, notes = directions.collect(runs)
+    with tempfile.TemporaryDirectory(prefix="ocelot-results-") as work:
+        raw = native.RawCeiling(work)
+        rc4 = next(c for c in CIPHERS if c.stream)
+        rc4_rows = interleaved({"Ocelot": lambda: results[("RC4", "stream", True)]}, 1)  # noqa: F841 (shown below)
+        hashes = digests(runs, raw)
+        print("digests done", file=sys.stderr, flush=True)
+        small = small_calls(runs)
+        print("small calls done", file=sys.stderr, flush=True)
+        big = big_calls(runs, raw)
+        print("100 MiB done", file=sys.stderr, flush=True)
+        openssl = raw.openssl_version() if raw.available else "libcrypto: not linked"
+
+    t = Targets()
+    cipher_targets(results, t)
+    digest_targets(hashes, t)
+    t.ratio("RC4 / libcrypto", results[("RC4", "stream", True)]["Ocelot"],
+            results[("RC4", "stream", True)]["libcrypto"], 0.97)
+    small_targets(small, t)
+    del rc4
+
+    lines = ["# Benchmark results", "",
+             "Written by `make bench` (bench/results.py); every figure below comes from this one run.", "",
+             f"- machine: {cpu_name()}, {os.cpu_count()} logical CPUs, {platform.system()} {platform.release()}",
+             f"- date: {started:%Y-%m-%d %H:%M} UTC, {time.perf_counter() - t0:.0f} s",
+             f"- commit: {commit()}",
+             f"- load average (1, 5, 15 min): {load_before} at the start, {load_average()} at the end "
+             "(the machine is shared: spreads include other work)",
+             f"- Python {platform.python_version()}, {openssl}, "
+             + ", ".join(f"{p} {getattr(peers, p).version}" if getattr(peers, p).available else getattr(peers, p).note
+                         for p in ("cryptography", "pycryptodome")),
+             f"- OCELOT_PORTABLE={os.environ.get('OCELOT_PORTABLE', '')!r}", "",
+             "## Targets", ""] + t.lines() + [
+             "", "'firm': the margin is larger than the two medians' spreads added; 'missing': the peer the target "
+             "names could not be run here.", "",
+             "## Ciphers, both directions", ""] + directions.table(directions.summarise(results), runs)
+    lines += [""] + [f"- {n}" for n in notes]
+    lines += ["", "## Digests, 1 MiB per update (MB/s, median ±spread)", "",
+              "| digest | Ocelot | libcrypto | hashlib | pycryptodome | Ocelot / fastest other |", "|---|---|---|---|---|---|"]
+    for label, per in hashes.items():
+        others = [statistics.median(v) for k, v in per.items() if k != "Ocelot"]
+        r = f"{statistics.median(per['Ocelot']) / max(others):.2f}" if others else "missing"
+        lines.append(f"| {label} | " + " | ".join(cell(per.get(k)) for k in ("Ocelot", "libcrypto", "hashlib",
+                                                                             "pycryptodome")) + f" | {r} |")
+    lines += ["", "libcrypto: Init + Update + Final over 1 MiB from C; the others: one update of 1 MiB on a live object.",
+              "", "## Small calls, objects used in turn (ns per call, median ±spread)", "",
+              "| call | objects | Ocelot | ocelot_crypto | hashlib | cryptography | Ocelot / peer |",
+              "|---|---|---|---|---|---|---|"]
+    for (what, count), per in small.items():
+        peer = per.get("hashlib") or per.get("cryptography")
+        r = f"{statistics.median(per['Ocelot']) / statistics.median(peer):.2f}" if peer else "missing"
+        lines.append(f"| {what} | {count} | " + " | ".join(cell(per.get(k), ".0f") for k in
+                     ("Ocelot", "ocelot_crypto", "hashlib", "cryptography")) + f" | {r} |")
+    lines += ["", "timeit with every object and function in locals; n objects: one statement calling each in turn, "
+              "divided by n.", "", "## 100 MiB per call (MB/s, median ±spread; one call per run)", "",
+              "| case | size | Ocelot | libcrypto |", "|---|---|---|---|"]
+    for (what, size), per in big.items():
+        lines.append(f"| {what} | {size} | {cell(per['Ocelot'])} | {cell(per.get('libcrypto'))} |")
+    lines += ["", "Memory held over 100 MiB and the other sections of the older bench: `bench/run.py` (also run by "
+              "`make bench`)."]
+    text = "\n".join(lines) + "\n"
+    with open(args.out, "w") as f:
+        f.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
