@@ -121,42 +121,45 @@ def small_calls(runs):
         import ocelot_crypto
     except ImportError:
         ocelot_crypto = None
+
+    def flat(fn, objects, *data):
+        """n module calls, one per handle in turn: f(h0, d); f(h1, d); ..."""
+        args = ", d" if data else ""
+        stmt = "; ".join(f"f(h{i}{args})" for i in range(len(objects)))
+        names = {"f": fn, **{f"h{i}": h for i, h in enumerate(objects)}, **({"d": data[0]} if data else {})}
+        return lambda: ns_per_op(stmt, len(objects), names)
+
+    def bound(methods, *data):
+        """n bound-method calls in turn: u0(d); u1(d); ..."""
+        args = "d" if data else ""
+        stmt = "; ".join(f"u{i}({args})" for i in range(len(methods)))
+        names = {**{f"u{i}": m for i, m in enumerate(methods)}, **({"d": data[0]} if data else {})}
+        return lambda: ns_per_op(stmt, len(methods), names)
+
     found = {}
     for count in (1, 2, 8):
-        calls = "; ".join(f"f(h{i}, d)" for i in range(count))
-        bound = "; ".join(f"u{i}(d)" for i in range(count))
-        bound0 = "; ".join(f"u{i}()" for i in range(count))
-        flat0 = "; ".join(f"f(h{i})" for i in range(count))
         md5 = [Ocelot.new_MD5Hash(b"") for _ in range(count)]
         libs = [peers.hashlib_hash(HASHES[0]) for _ in range(count)]
         objs = [ocelot_crypto.new("md5") for _ in range(count)] if ocelot_crypto else None
         for what, data in (("MD5 update 0 B", b""), ("MD5 update 64 B", block64)):
-            runners = {"Ocelot": lambda d=data, c=calls: ns_per_op(
-                c, count, {"f": Ocelot.MD5Hash_update, "d": d, **{f"h{i}": h for i, h in enumerate(md5)}})}
+            runners = {"Ocelot": flat(Ocelot.MD5Hash_update, md5, data)}
             if objs:
-                runners["ocelot_crypto"] = lambda d=data, b=bound: ns_per_op(
-                    b, count, {"d": d, **{f"u{i}": o.update for i, o in enumerate(objs)}})
-            runners["hashlib"] = lambda d=data, b=bound: ns_per_op(
-                b, count, {"d": d, **{f"u{i}": o.update for i, o in enumerate(libs)}})
+                runners["ocelot_crypto"] = bound([o.update for o in objs], data)
+            runners["hashlib"] = bound([o.update for o in libs], data)
             found[(what, count)] = runners
-        runners = {"Ocelot": lambda c=flat0: ns_per_op(
-            c, count, {"f": Ocelot.MD5Hash_digest, **{f"h{i}": h for i, h in enumerate(md5)}})}
+        runners = {"Ocelot": flat(Ocelot.MD5Hash_digest, md5)}
         if objs:
-            runners["ocelot_crypto"] = lambda b=bound0: ns_per_op(
-                b, count, {f"u{i}": o.digest for i, o in enumerate(objs)})
-        runners["hashlib"] = lambda b=bound0: ns_per_op(b, count, {f"u{i}": o.digest for i, o in enumerate(libs)})
+            runners["ocelot_crypto"] = bound([o.digest for o in objs])
+        runners["hashlib"] = bound([o.digest for o in libs])
         found[("MD5 digest", count)] = runners
         for case in CIPHERS:
             if case.stream or case.label == "RC5-32/12":
                 continue
             handles = [peers.ocelot_cipher(case, "CBC")[0] for _ in range(count)]
-            encrypt = getattr(Ocelot, case.ocelot + "_encrypt")
-            runners = {"Ocelot": lambda c=calls, e=encrypt, hs=handles: ns_per_op(
-                c, count, {"f": e, "d": block8, **{f"h{i}": h for i, h in enumerate(hs)}})}
+            runners = {"Ocelot": flat(getattr(Ocelot, case.ocelot + "_encrypt"), handles, block8)}
             theirs = [peers.cryptography.cipher(case, "CBC") for _ in range(count)]
             if all(theirs):
-                runners["cryptography"] = lambda b=bound, t=theirs: ns_per_op(
-                    b, count, {"d": block8, **{f"u{i}": fn for i, fn in enumerate(t)}})
+                runners["cryptography"] = bound(theirs, block8)
             found[(f"{case.label} CBC encrypt 8 B", count)] = runners
     return {key: interleaved(runners, runs) for key, runners in found.items()}
 
@@ -335,6 +338,8 @@ def main():
               "| case | size | Ocelot | libcrypto |", "|---|---|---|---|"]
     for (what, size), per in big.items():
         lines.append(f"| {what} | {size} | {cell(per['Ocelot'])} | {cell(per.get('libcrypto'))} |")
+    lines += ["", "Ocelot makes a fresh result each call (its pages are touched for the first time); the libcrypto "
+              "loop writes into one buffer made beforehand, so the gap at 100 MiB is the first-touch cost."]
     lines += ["", "Memory held over 100 MiB and the other sections of the older bench: `bench/run.py` (also run by "
               "`make bench`)."]
     text = "\n".join(lines) + "\n"
