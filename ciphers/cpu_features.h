@@ -8,4 +8,7 @@ namespace ocelot::cpu {
 // AVX2, present and enabled by the operating system, and not overridden.
 bool use_avx2();
 
+// SSE2 (every x86-64 processor), and not overridden.
+bool use_sse2();
+
 }  // namespace ocelot::cpu

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "ciphers/block_policy.h"
+#include "ciphers/idea_simd.h"
 #include "ciphers/words.h"
 
 #if defined(__GNUC__)
@@ -183,7 +184,15 @@ OCELOT_KERNEL_INLINE void crypt(const uint16_t* k, const uint8_t* in, uint8_t* o
 // no better).
 inline constexpr size_t kLanes = 4;
 
+// Any number of blocks: on SIMD lanes where the processor has them (in
+// groups of 8 or 16, see idea_simd.h), the rest kLanes side by side.
 OCELOT_KERNEL_INLINE void crypt_blocks(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
+    if (blocks >= 8) {
+        const size_t done = simd::crypt(k, in, out, blocks);
+        in += 8 * done;
+        out += 8 * done;
+        blocks -= done;
+    }
     for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes) crypt<kLanes>(k, in, out);
     for (; blocks > 0; --blocks, in += 8, out += 8) crypt<1>(k, in, out);
 }
@@ -195,11 +204,18 @@ namespace ocelot {
 
 // Both schedules: ECB and CBC use the one for their direction, CFB
 // encrypts in both directions.
+//
+// The directions without a chain (ECB, CBC and CFB decryption) run in
+// batches of kLanes blocks as bytes through the many-block functions, which
+// put them on SIMD lanes where the processor allows; what is left goes in
+// groups of kTailLanes, then singly. The chained directions run one block at
+// a time in the cipher's words (ChainRegisters).
 struct IdeaPolicy {
     struct Schedule {
         idea::Schedule encrypt, decrypt;
     };
-    static constexpr size_t kLanes = idea::rounds::kLanes;
+    static constexpr size_t kLanes = 32;
+    static constexpr size_t kTailLanes = 8;
     OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
         idea::rounds::crypt<1>(s.encrypt.k, in, out);
     }
@@ -215,7 +231,7 @@ struct IdeaPolicy {
         idea::rounds::crypt_blocks(s.decrypt.k, in, out, blocks);
     }
 
-    struct Registers {
+    struct ChainRegisters {
         using Block = idea::rounds::Block;
         static constexpr size_t kLanes = idea::rounds::kLanes;
         static Block load(const uint8_t* p) { return idea::rounds::load_block(p); }
