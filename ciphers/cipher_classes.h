@@ -27,7 +27,7 @@ public:
     BlowfishCipher(ByteView key, int mode, ByteView iv);
 };
 
-class IDEACipher : public BlockCipherOf<IdeaPolicy> {
+class IDEACipher : public BlockCipherOf<IdeaPolicies> {
 public:
     static CipherRefusal admit(ByteView key, int mode, ByteView iv);
     IDEACipher(ByteView key, int mode, ByteView iv);

@@ -184,17 +184,21 @@ OCELOT_KERNEL_INLINE void crypt(const uint16_t* k, const uint8_t* in, uint8_t* o
 // no better).
 inline constexpr size_t kLanes = 4;
 
-// Any number of blocks: on SIMD lanes where the processor has them (in
-// groups of 8 or 16, see idea_simd.h), the rest kLanes side by side.
 OCELOT_KERNEL_INLINE void crypt_blocks(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
+    for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes) crypt<kLanes>(k, in, out);
+    for (; blocks > 0; --blocks, in += 8, out += 8) crypt<1>(k, in, out);
+}
+
+// The same on SIMD lanes where the processor has them (in groups of 8 or
+// 16, see idea_simd.h), what is left as above.
+OCELOT_KERNEL_INLINE void crypt_blocks_simd(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
     if (blocks >= 8) {
         const size_t done = simd::crypt(k, in, out, blocks);
         in += 8 * done;
         out += 8 * done;
         blocks -= done;
     }
-    for (; blocks >= kLanes; blocks -= kLanes, in += 8 * kLanes, out += 8 * kLanes) crypt<kLanes>(k, in, out);
-    for (; blocks > 0; --blocks, in += 8, out += 8) crypt<1>(k, in, out);
+    crypt_blocks(k, in, out, blocks);
 }
 
 }  // namespace rounds
@@ -202,20 +206,40 @@ OCELOT_KERNEL_INLINE void crypt_blocks(const uint16_t* k, const uint8_t* in, uin
 
 namespace ocelot {
 
+namespace idea {
+
 // Both schedules: ECB and CBC use the one for their direction, CFB
 // encrypts in both directions.
-//
-// The directions without a chain (ECB, CBC and CFB decryption) run in
-// batches of kLanes blocks as bytes through the many-block functions, which
-// put them on SIMD lanes where the processor allows; what is left goes in
-// groups of kTailLanes, then singly. The chained directions run one block at
-// a time in the cipher's words (ChainRegisters).
-struct IdeaPolicy {
-    struct Schedule {
-        idea::Schedule encrypt, decrypt;
-    };
-    static constexpr size_t kLanes = 32;
-    static constexpr size_t kTailLanes = 8;
+struct Schedules {
+    Schedule encrypt, decrypt;
+};
+
+// IDEA's block as the cipher's words, L blocks side by side in the
+// portable rounds.
+struct WordRegisters {
+    using Block = rounds::Block;
+    static constexpr size_t kLanes = rounds::kLanes;
+    static Block load(const uint8_t* p) { return rounds::load_block(p); }
+    static void store(uint8_t* p, const Block& b) { rounds::store_block(p, b); }
+    static Block mix(const Block& x, const Block& y) { return {x.x1 ^ y.x1, x.x2 ^ y.x2, x.x3 ^ y.x3, x.x4 ^ y.x4}; }
+    template <size_t L>
+    OCELOT_KERNEL_INLINE static void encrypt(const Schedules& s, Block (&b)[L]) {
+        rounds::crypt(s.encrypt.k, b);
+    }
+    template <size_t L>
+    OCELOT_KERNEL_INLINE static void decrypt(const Schedules& s, Block (&b)[L]) {
+        rounds::crypt(s.decrypt.k, b);
+    }
+};
+
+}  // namespace idea
+
+// The portable rounds alone, kLanes blocks side by side, in the cipher's
+// words in every mode: what runs where there are no SIMD lanes (or
+// OCELOT_PORTABLE=1 forbids them).
+struct IdeaPortablePolicy {
+    using Schedule = idea::Schedules;
+    static constexpr size_t kLanes = idea::rounds::kLanes;
     OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
         idea::rounds::crypt<1>(s.encrypt.k, in, out);
     }
@@ -230,24 +254,45 @@ struct IdeaPolicy {
                                                     size_t blocks) {
         idea::rounds::crypt_blocks(s.decrypt.k, in, out, blocks);
     }
+    using Registers = idea::WordRegisters;
+};
 
-    struct ChainRegisters {
-        using Block = idea::rounds::Block;
-        static constexpr size_t kLanes = idea::rounds::kLanes;
-        static Block load(const uint8_t* p) { return idea::rounds::load_block(p); }
-        static void store(uint8_t* p, const Block& b) { idea::rounds::store_block(p, b); }
-        static Block mix(const Block& x, const Block& y) {
-            return {x.x1 ^ y.x1, x.x2 ^ y.x2, x.x3 ^ y.x3, x.x4 ^ y.x4};
-        }
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& s, Block (&b)[L]) {
-            idea::rounds::crypt(s.encrypt.k, b);
-        }
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& s, Block (&b)[L]) {
-            idea::rounds::crypt(s.decrypt.k, b);
-        }
-    };
+// With SIMD lanes: the directions without a chain (ECB, CBC and CFB
+// decryption) run in batches of kLanes blocks as bytes through the
+// many-block functions, which put them on the lanes; what is left goes in
+// groups of kTailLanes, then singly. The chained directions run one block at
+// a time in the cipher's words, as in the portable policy. Correct without
+// lanes too (the many-block functions then fall back to the portable
+// rounds), only slower there than IdeaPortablePolicy.
+struct IdeaPolicy {
+    using Schedule = idea::Schedules;
+    static constexpr size_t kLanes = 32;
+    static constexpr size_t kTailLanes = 8;
+    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        idea::rounds::crypt<1>(s.encrypt.k, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
+        idea::rounds::crypt<1>(s.decrypt.k, in, out);
+    }
+    OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
+        idea::rounds::crypt_blocks_simd(s.encrypt.k, in, out, blocks);
+    }
+    OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
+        idea::rounds::crypt_blocks_simd(s.decrypt.k, in, out, blocks);
+    }
+    using ChainRegisters = idea::WordRegisters;
+};
+
+// The one the processor allows, chosen at run time.
+struct IdeaPolicies {
+    using Schedule = idea::Schedules;
+    template <class Run>
+    static decltype(auto) with_policy(const Schedule&, Run&& run) {
+        if (idea::simd::width() != 0) return run.template operator()<IdeaPolicy>();
+        return run.template operator()<IdeaPortablePolicy>();
+    }
 };
 
 }  // namespace ocelot

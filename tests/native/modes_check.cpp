@@ -267,14 +267,19 @@ void own_ciphers(uint64_t seed) {
     idea::set_encrypt_key(random_bytes(16).data(), idea.encrypt);
     idea::set_decrypt_key(idea.encrypt, idea.decrypt);
     self_consistent_all<IdeaPolicy>("IDEA", idea, seed);
-    // The lane code against the one-block code, through the modes' grouped paths.
-    for (int trial = 0; trial < 20; ++trial) {
-        const size_t blocks = below(40);
+    self_consistent_all<IdeaPortablePolicy>("IDEA portable", idea, seed);
+    // The lane code (SIMD where the processor has it) against the portable
+    // one-block code, through the modes' grouped paths.
+    for (int trial = 0; trial < 40; ++trial) {
+        const size_t blocks = below(100);
         const Bytes msg = random_bytes(8 * blocks);
-        Bytes a(msg.size()), b(msg.size());
+        Bytes a(msg.size()), b(msg.size()), c(msg.size()), d(msg.size());
         IdeaPolicy::encrypt_blocks(idea, msg.data(), a.data(), blocks);
+        IdeaPortablePolicy::encrypt_blocks(idea, msg.data(), c.data(), blocks);
         for (size_t i = 0; i < blocks; ++i) IdeaPolicy::encrypt_block(idea, msg.data() + 8 * i, b.data() + 8 * i);
-        expect(a == b, "IDEA lanes against one block, seed=" + std::to_string(seed));
+        expect(a == b && c == b, "IDEA lanes against one block, seed=" + std::to_string(seed));
+        IdeaPolicy::decrypt_blocks(idea, a.data(), d.data(), blocks);
+        expect(d == msg, "IDEA lanes decrypt, seed=" + std::to_string(seed));
     }
 
     for (int rounds : {8, 12, 16}) {
