@@ -49,6 +49,7 @@ CipherRefusal IDEACipher::admit(ByteView key, int mode, ByteView iv) {
 IDEACipher::IDEACipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, mode, iv) {
     idea::set_encrypt_key(key.data(), schedule_.encrypt);
     idea::set_decrypt_key(schedule_.encrypt, schedule_.decrypt);
+    schedule_.lanes = idea::simd::width() != 0;
 }
 
 CipherRefusal DESCipher::admit(ByteView key, int mode, ByteView iv) {

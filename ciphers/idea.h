@@ -210,8 +210,10 @@ namespace idea {
 
 // Both schedules: ECB and CBC use the one for their direction, CFB
 // encrypts in both directions.
+// lanes: whether the SIMD policy runs them, asked once when the key is set.
 struct Schedules {
     Schedule encrypt, decrypt;
+    bool lanes = false;
 };
 
 // IDEA's block as the cipher's words, L blocks side by side in the
@@ -285,13 +287,21 @@ struct IdeaPolicy {
     using ChainRegisters = idea::WordRegisters;
 };
 
-// The one the processor allows, chosen at run time.
+// The one the processor allows, chosen at run time. The portable policy's
+// mode code is kept in a function of its own: inlined beside the other, its
+// CBC decryption ran 10% slower.
 struct IdeaPolicies {
     using Schedule = idea::Schedules;
     template <class Run>
-    static decltype(auto) with_policy(const Schedule&, Run&& run) {
-        if (idea::simd::width() != 0) return run.template operator()<IdeaPolicy>();
-        return run.template operator()<IdeaPortablePolicy>();
+    static decltype(auto) with_policy(const Schedule& s, Run&& run) {
+        if (s.lanes) return run.template operator()<IdeaPolicy>();
+        return apart<IdeaPortablePolicy>(run);
+    }
+
+private:
+    template <class P, class Run>
+    [[gnu::noinline]] static decltype(auto) apart(Run& run) {
+        return run.template operator()<P>();
     }
 };
 
