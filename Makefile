@@ -67,7 +67,7 @@ sanitize: $(BUILT)
 # seeds and prints them (SEED=<n> repeats one).
 CORE_DIR   := build/core-test
 CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
-CORE_TESTS := modes_check core_check
+CORE_TESTS := modes_check core_check ripemd160_check
 CORE_SOURCES = $(wildcard ciphers/*.cpp hashes/*.cpp)
 core-test:
 	rm -rf $(CORE_DIR) && mkdir -p $(CORE_DIR)/sanitized $(CORE_DIR)/optimised

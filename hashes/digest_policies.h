@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hashes/md2.h"
+#include "hashes/ripemd160.h"
 #include "hashes/state_string.h"
 #include "hashes/lowlevel_digests.h"
 
@@ -18,6 +19,17 @@ struct Md2Policy {
     static void init(Context& c) { md2::init(c); }
     static void update(Context& c, const uint8_t* p, size_t n) { md2::update(c, p, n); }
     static void finish(Context& c, uint8_t* out) { md2::finish(c, out); }
+    static void write_state(const Context& c, uint8_t* out) { state_string::write(c, out); }
+    static bool read_state(const uint8_t* in, Context& c) { return state_string::read(in, c); }
+};
+
+struct Ripemd160Policy {
+    using Context = ripemd160::Context;
+    static constexpr size_t kDigestSize = ripemd160::kDigest;
+    static constexpr size_t kStateSize = state_string::kRipemd160Size;
+    static void init(Context& c) { ripemd160::init(c); }
+    static void update(Context& c, const uint8_t* p, size_t n) { ripemd160::update(c, p, n); }
+    static void finish(Context& c, uint8_t* out) { ripemd160::finish(c, out); }
     static void write_state(const Context& c, uint8_t* out) { state_string::write(c, out); }
     static bool read_state(const uint8_t* in, Context& c) { return state_string::read(in, c); }
 };
@@ -38,7 +50,5 @@ struct LibraryDigestPolicy {
 
 using Md5Policy = LibraryDigestPolicy<MD5_CTX, 16, state_string::kMd5Size, MD5_Init, MD5_Update, MD5_Final>;
 using Sha1Policy = LibraryDigestPolicy<SHA_CTX, 20, state_string::kSha1Size, SHA1_Init, SHA1_Update, SHA1_Final>;
-using Ripemd160Policy = LibraryDigestPolicy<RIPEMD160_CTX, 20, state_string::kRipemd160Size, RIPEMD160_Init,
-                                            RIPEMD160_Update, RIPEMD160_Final>;
 
 }  // namespace ocelot

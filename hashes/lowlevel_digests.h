@@ -1,4 +1,4 @@
-// OpenSSL 3 marks its low-level digest interface deprecated. The digests
+// OpenSSL 3 marks its low-level digest interface deprecated. MD5 and SHA-1
 // here are built on exactly that interface (the contexts whose fields make
 // the state strings), so the deprecation is silenced here, once, for every
 // file that reaches it.
@@ -7,5 +7,4 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #endif
 #include <openssl/md5.h>
-#include <openssl/ripemd.h>
 #include <openssl/sha.h>

@@ -47,12 +47,12 @@ struct Fields<SHA_CTX> {
     static std::array<SHA_LONG*, 5> chain(SHA_CTX& c) { return {&c.h0, &c.h1, &c.h2, &c.h3, &c.h4}; }
 };
 template <>
-struct Fields<RIPEMD160_CTX> {
+struct Fields<ripemd160::Context> {
     static constexpr Packing kPacking = Packing::LittleEndian;
-    static std::array<RIPEMD160_LONG*, 5> chain(RIPEMD160_CTX& c) { return {&c.A, &c.B, &c.C, &c.D, &c.E}; }
+    static std::array<uint32_t*, 5> chain(ripemd160::Context& c) { return {&c.h0, &c.h1, &c.h2, &c.h3, &c.h4}; }
 };
 
-// The library keeps the pending input as bytes in input order at the start
+// Each context keeps the pending input as bytes in input order at the start
 // of its data words; the bytes after them are left-overs of earlier blocks.
 template <class Ctx>
 const uint8_t* pending_bytes(const Ctx& c) { return reinterpret_cast<const uint8_t*>(c.data); }
@@ -133,7 +133,7 @@ void write(const MD5_CTX& c, uint8_t out[kMd5Size]) { write_md32(c, out); }
 bool read(const uint8_t in[kMd5Size], MD5_CTX& c) { return read_md32(in, c); }
 void write(const SHA_CTX& c, uint8_t out[kSha1Size]) { write_md32(c, out); }
 bool read(const uint8_t in[kSha1Size], SHA_CTX& c) { return read_md32(in, c); }
-void write(const RIPEMD160_CTX& c, uint8_t out[kRipemd160Size]) { write_md32(c, out); }
-bool read(const uint8_t in[kRipemd160Size], RIPEMD160_CTX& c) { return read_md32(in, c); }
+void write(const ripemd160::Context& c, uint8_t out[kRipemd160Size]) { write_md32(c, out); }
+bool read(const uint8_t in[kRipemd160Size], ripemd160::Context& c) { return read_md32(in, c); }
 
 }  // namespace ocelot::state_string

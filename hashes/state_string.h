@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "hashes/md2.h"
+#include "hashes/ripemd160.h"
 #include "hashes/lowlevel_digests.h"
 
 namespace ocelot::state_string {
@@ -28,7 +29,7 @@ bool read(const uint8_t in[kMd5Size], MD5_CTX& c);
 void write(const SHA_CTX& c, uint8_t out[kSha1Size]);
 bool read(const uint8_t in[kSha1Size], SHA_CTX& c);
 
-void write(const RIPEMD160_CTX& c, uint8_t out[kRipemd160Size]);
-bool read(const uint8_t in[kRipemd160Size], RIPEMD160_CTX& c);
+void write(const ripemd160::Context& c, uint8_t out[kRipemd160Size]);
+bool read(const uint8_t in[kRipemd160Size], ripemd160::Context& c);
 
 }  // namespace ocelot::state_string

@@ -5,6 +5,11 @@
 // 1319, state strings carried from one object to another, hex both ways.
 //
 // Prints each failure with the seed that found it; exits 1 on any.
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
+#define OPENSSL_SUPPRESS_DEPRECATED
+#endif
+#include <openssl/ripemd.h>   // the oracle for the module's own RIPEMD-160
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
