@@ -113,8 +113,10 @@ void counts_that_carry() {
     own.h4 = lib.E = chain[4];
     own.Nl = lib.Nl = low;
     own.Nh = lib.Nh = high;
-    std::memcpy(own.data, pending.data(), pending.size());
-    std::memcpy(lib.data, pending.data(), pending.size());
+    if (!pending.empty()) {
+        std::memcpy(own.data, pending.data(), pending.size());
+        std::memcpy(lib.data, pending.data(), pending.size());
+    }
     own.num = lib.num = static_cast<unsigned>(pending.size());
 
     ripemd160::update(own, more.data(), more.size());
