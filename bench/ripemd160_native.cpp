@@ -1,8 +1,8 @@
 // The module's RIPEMD-160 against libcrypto's and Botan 2's, with no
 // interpreter around any of them: 1 MiB per call (init, update, final).
 //
-//   g++ -std=c++20 -O3 -I. -I/usr/include/botan-2 bench/ripemd160_native.cpp hashes/ripemd160.cpp \
-//       hashes/ripemd160_compress.cpp -lcrypto -lbotan-2
+//   g++ -std=c++20 -O3 -I. -I/usr/include/botan-2 bench/ripemd160_native.cpp
+//       hashes/ripemd160.cpp hashes/ripemd160_compress.cpp -lcrypto -lbotan-2   (one line)
 //   ./a.out
 //
 // The three digests are compared first. Each of 9 repetitions times every
