@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ciphers/avx2_region.h"
 #include "ciphers/cpu_features.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -32,8 +33,7 @@ void decrypt(const Ede2Schedule&, const uint8_t*, uint8_t*, size_t) {}
 // Everything from here on is compiled for AVX2 and reached only through
 // available(). Every header is included above this line, so that no inline
 // function shared with the rest of the module is compiled for AVX2 here.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+OCELOT_BEGIN_AVX2
 
 #include "ciphers/des_sbox_circuits.h"
 
@@ -278,6 +278,6 @@ void decrypt(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t bat
 
 }  // namespace ocelot::des::bitslice
 
-#pragma GCC pop_options
+OCELOT_END_AVX2
 
 #endif

@@ -1,5 +1,6 @@
 #include "ciphers/idea_simd.h"
 
+#include "ciphers/avx2_region.h"
 #include "ciphers/cpu_features.h"
 #include "ciphers/idea.h"
 
@@ -71,8 +72,7 @@ size_t crypt_sse2(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blo
 // From here on compiled for AVX2 and reached only when width() says so.
 // Every header is included above this line, so that no inline function
 // shared with the rest of the module is compiled for AVX2 here.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+OCELOT_BEGIN_AVX2
 
 namespace ocelot::idea::simd {
 namespace avx2 {
@@ -110,7 +110,7 @@ size_t crypt_avx2(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blo
 
 }  // namespace ocelot::idea::simd
 
-#pragma GCC pop_options
+OCELOT_END_AVX2
 
 #else
 
