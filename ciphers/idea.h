@@ -236,26 +236,37 @@ struct WordRegisters {
 
 }  // namespace idea
 
-// The portable rounds alone, kLanes blocks side by side, in the cipher's
-// words in every mode: what runs where there are no SIMD lanes (or
-// OCELOT_PORTABLE=1 forbids them).
-struct IdeaPortablePolicy {
-    using Schedule = idea::Schedules;
-    static constexpr size_t kLanes = idea::rounds::kLanes;
+namespace idea {
+
+// What the two policies below share: the schedules, a lone block in the
+// portable rounds, and many blocks through Many (rounds::crypt_blocks or
+// rounds::crypt_blocks_simd) under the direction's subkeys.
+template <void (*Many)(const uint16_t*, const uint8_t*, uint8_t*, size_t)>
+struct PolicyBase {
+    using Schedule = Schedules;
     OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        idea::rounds::crypt<1>(s.encrypt.k, in, out);
+        rounds::crypt<1>(s.encrypt.k, in, out);
     }
     OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        idea::rounds::crypt<1>(s.decrypt.k, in, out);
+        rounds::crypt<1>(s.decrypt.k, in, out);
     }
     OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
                                                     size_t blocks) {
-        idea::rounds::crypt_blocks(s.encrypt.k, in, out, blocks);
+        Many(s.encrypt.k, in, out, blocks);
     }
     OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
                                                     size_t blocks) {
-        idea::rounds::crypt_blocks(s.decrypt.k, in, out, blocks);
+        Many(s.decrypt.k, in, out, blocks);
     }
+};
+
+}  // namespace idea
+
+// The portable rounds alone, kLanes blocks side by side, in the cipher's
+// words in every mode: what runs where there are no SIMD lanes (or
+// OCELOT_PORTABLE=1 forbids them).
+struct IdeaPortablePolicy : idea::PolicyBase<idea::rounds::crypt_blocks> {
+    static constexpr size_t kLanes = idea::rounds::kLanes;
     using Registers = idea::WordRegisters;
 };
 
@@ -266,24 +277,9 @@ struct IdeaPortablePolicy {
 // a time in the cipher's words, as in the portable policy. Correct without
 // lanes too (the many-block functions then fall back to the portable
 // rounds), only slower there than IdeaPortablePolicy.
-struct IdeaPolicy {
-    using Schedule = idea::Schedules;
+struct IdeaPolicy : idea::PolicyBase<idea::rounds::crypt_blocks_simd> {
     static constexpr size_t kLanes = 32;
     static constexpr size_t kTailLanes = 8;
-    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        idea::rounds::crypt<1>(s.encrypt.k, in, out);
-    }
-    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        idea::rounds::crypt<1>(s.decrypt.k, in, out);
-    }
-    OCELOT_KERNEL_INLINE static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
-                                                    size_t blocks) {
-        idea::rounds::crypt_blocks_simd(s.encrypt.k, in, out, blocks);
-    }
-    OCELOT_KERNEL_INLINE static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out,
-                                                    size_t blocks) {
-        idea::rounds::crypt_blocks_simd(s.decrypt.k, in, out, blocks);
-    }
     using ChainRegisters = idea::WordRegisters;
 };
 
