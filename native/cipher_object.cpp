@@ -6,6 +6,7 @@
 #include "ciphers/rc4.h"
 #include "module/operations.h"
 #include "module/pyref.h"
+#include "native/heap_type.h"
 #include "native/inline_storage.h"
 #include "native/strict_arg.h"
 
@@ -128,14 +129,6 @@ struct Arc4Row : Row<RC4Cipher, StreamArguments, 1, false> {
     static constexpr const char* kTypeName = "ocelot_crypto.ARC4.ARC4Cipher";
 };
 
-// The short name a type is added to _native under: what follows the last dot.
-constexpr const char* short_name(const char* dotted) {
-    const char* last = dotted;
-    for (const char* p = dotted; *p; ++p)
-        if (*p == '.') last = p + 1;
-    return last;
-}
-
 template <class R>
 class CipherType {
 public:
@@ -157,13 +150,7 @@ public:
             {0, nullptr},
         };
         static PyType_Spec spec = {R::kTypeName, sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};
-        PyObject* type = PyType_FromSpec(&spec);
-        if (!type) return false;
-        if (PyModule_AddObject(module, short_name(R::kTypeName), type) < 0) {
-            Py_DECREF(type);
-            return false;
-        }
-        return true;
+        return add_heap_type(module, spec) != nullptr;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "hashes/hex_codec.h"
 #include "module/operations.h"
 #include "module/pyref.h"
+#include "native/heap_type.h"
 #include "native/inline_storage.h"
 #include "native/strict_arg.h"
 
@@ -16,34 +17,19 @@ namespace {
 // The one function that remakes a hash from its state string; pickles call it.
 PyObject* from_state_function = nullptr;
 
-struct Md2Row {
-    using Core = MD2Hash;
-    static constexpr const char* kName = "md2";
-    static constexpr const char* kTypeName = "ocelot_crypto.md2";
-    static constexpr int kDigestSize = 16;
-    static constexpr int kBlockSize = 16;
+// A hash type's row: its core and its input block, as hashlib reports it;
+// the digest size is the core's own.
+template <class C, int BlockSize>
+struct HashRow {
+    using Core = C;
+    static constexpr int kDigestSize = static_cast<int>(C::kDigestSize);
+    static constexpr int kBlockSize = BlockSize;
 };
-struct Md5Row {
-    using Core = MD5Hash;
-    static constexpr const char* kName = "md5";
-    static constexpr const char* kTypeName = "ocelot_crypto.md5";
-    static constexpr int kDigestSize = 16;
-    static constexpr int kBlockSize = 64;
-};
-struct Sha1Row {
-    using Core = SHAHash;
-    static constexpr const char* kName = "sha1";
-    static constexpr const char* kTypeName = "ocelot_crypto.sha1";
-    static constexpr int kDigestSize = 20;
-    static constexpr int kBlockSize = 64;
-};
-struct Ripemd160Row {
-    using Core = RIPEMDHash;
-    static constexpr const char* kName = "ripemd160";
-    static constexpr const char* kTypeName = "ocelot_crypto.ripemd160";
-    static constexpr int kDigestSize = 20;
-    static constexpr int kBlockSize = 64;
-};
+
+struct Md2Row : HashRow<MD2Hash, 16> { static constexpr const char* kTypeName = "ocelot_crypto.md2"; };
+struct Md5Row : HashRow<MD5Hash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.md5"; };
+struct Sha1Row : HashRow<SHAHash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.sha1"; };
+struct Ripemd160Row : HashRow<RIPEMDHash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.ripemd160"; };
 
 PyObject* hex_text(PyObject* raw) {
     const auto* in = reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(raw));
@@ -58,6 +44,8 @@ template <class Row>
 class HashType {
 public:
     using Core = typename Row::Core;
+    // The name the algorithm goes by: new() takes it, `name` gives it.
+    static constexpr const char* kName = short_name(Row::kTypeName);
 
     struct Object {
         PyObject_HEAD
@@ -75,13 +63,9 @@ public:
             {0, nullptr},
         };
         static PyType_Spec spec = {Row::kTypeName, sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};
-        type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+        type = add_heap_type(module, spec);
         if (!type) return false;
-        Py_INCREF(type);   // one reference stays here for make(), one goes to the module
-        if (PyModule_AddObject(module, Row::kName, reinterpret_cast<PyObject*>(type)) < 0) {
-            Py_DECREF(type);
-            return false;
-        }
+        Py_INCREF(type);   // the module holds one reference, make() this one
         return true;
     }
 
@@ -111,7 +95,7 @@ public:
         return self.release();
     }
 
-    static bool is_named(const char* name) { return std::strcmp(name, Row::kName) == 0; }
+    static bool is_named(const char* name) { return std::strcmp(name, kName) == 0; }
 
 private:
     static Object* as_object(PyObject* self) { return reinterpret_cast<Object*>(self); }
@@ -125,7 +109,7 @@ private:
                                          &usedforsecurity))
             return nullptr;
         ByteArg bytes;
-        if (data && !read_bytes(data, bytes, Row::kName, "data")) return nullptr;
+        if (data && !read_bytes(data, bytes, kName, "data")) return nullptr;
         return make(bytes);
     }
 
@@ -164,10 +148,10 @@ private:
     static PyObject* reduce(PyObject* self, PyObject*) {
         PyRef state = PyRef::steal(ops::getstate(core(self)));
         if (!state) return nullptr;
-        return Py_BuildValue("O(sO)", from_state_function, Row::kName, state.get());
+        return Py_BuildValue("O(sO)", from_state_function, kName, state.get());
     }
 
-    static PyObject* get_name(PyObject*, void*) { return PyUnicode_FromString(Row::kName); }
+    static PyObject* get_name(PyObject*, void*) { return PyUnicode_FromString(kName); }
     static PyObject* get_digest_size(PyObject*, void*) { return PyLong_FromLong(Row::kDigestSize); }
     static PyObject* get_block_size(PyObject*, void*) { return PyLong_FromLong(Row::kBlockSize); }
 

@@ -1,0 +1,29 @@
+// What every type of _native does to come into being: made from its spec
+// and added to the module under its short name.
+#pragma once
+#include "module/python.h"
+
+namespace ocelot::objects {
+
+// The name a type is added to _native under: what follows the last dot of
+// its dotted name.
+constexpr const char* short_name(const char* dotted) {
+    const char* last = dotted;
+    for (const char* p = dotted; *p; ++p)
+        if (*p == '.') last = p + 1;
+    return last;
+}
+
+// The type made from spec, added to the module, which holds the one
+// reference: borrowed, or nullptr with the exception set.
+inline PyTypeObject* add_heap_type(PyObject* module, PyType_Spec& spec) {
+    PyObject* type = PyType_FromSpec(&spec);
+    if (!type) return nullptr;
+    if (PyModule_AddObject(module, short_name(spec.name), type) < 0) {
+        Py_DECREF(type);
+        return nullptr;
+    }
+    return reinterpret_cast<PyTypeObject*>(type);
+}
+
+}  // namespace ocelot::objects
