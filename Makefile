@@ -17,7 +17,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize core-test matrix newest fuzz wheel-check typecheck bench bench-abi3 clean
+.PHONY: demo test build sanitize core-test matrix newest fuzz wheel-check typecheck bench bench-regression bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -124,6 +124,25 @@ bench: $(BUILT)
 	    || echo "bench: Botan / Crypto++ not installed here; their columns show as missing")
 	$(VPY) bench/results.py --out bench/RESULTS.md
 	$(VPY) bench/run.py
+
+# The regression rule over the whole bench: the module built from OLD (any
+# commit; main by default) and from this working tree, the same way, then
+# every bench figure timed for both side by side in one process
+# (bench/compare_builds.py, 7 repetitions); the table, ending in "slower:
+# none" or the list, goes to bench/results/regression-<OLD's hash>.md.
+OLD ?= main
+REGRESSION_DIR := build/regression
+bench-regression: $(BUILT)
+	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=$(BUILD_DIR)
+	rm -rf --one-file-system $(REGRESSION_DIR) && mkdir -p $(REGRESSION_DIR)/old-src bench/results
+	git archive $(OLD) | tar -x -C $(REGRESSION_DIR)/old-src
+	cmake -S $(REGRESSION_DIR)/old-src -B $(REGRESSION_DIR)/old -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
+	cmake -S . -B $(REGRESSION_DIR)/new -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
+	cmake --build $(REGRESSION_DIR)/old -j$(JOBS) > /dev/null
+	cmake --build $(REGRESSION_DIR)/new -j$(JOBS) > /dev/null
+	old=$$(git rev-parse --short $(OLD)) && \
+	    $(VPY) bench/compare_builds.py $(REGRESSION_DIR)/old $(REGRESSION_DIR)/new --reps 7 \
+	        --old-name "$(OLD) = $$old" --out bench/results/regression-$$old.md
 
 # The usual build and one against the limited API of 3.11 (abi3), their
 # small calls side by side in one process.

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """Every cipher, every mode, both directions, 1 MiB per call, side by side in
 one run: the module against every other implementation this machine has
-(raw libcrypto through feistel_raw.c, des_refs.cpp and raw_ceiling.c; Crypto++
-through feistel_cryptopp.cpp, des_refs.cpp and cryptopp_ref.cpp; Botan through
-des_refs.cpp; `cryptography`; pycryptodome).
+(libcrypto's low-level functions, Crypto++ and Botan through
+library_peers.cpp; `cryptography`; pycryptodome), and optionally against
+another build of the module.
 
 Each run times every case once, in turn, so that a slow patch of the machine
 falls on all implementations alike. A cell is the median MB/s over the runs
 with its spread ((max - min) / median). The reference column is the fastest
-other implementation of that case on this machine, whichever it is. Before
-timing, every peer run in this process is given a short message and must
-return the module's bytes for the same key and IV, or it is left out of that
-case (and the notes say so). A peer that is not there shows as missing.
+other implementation of that case on this machine, whichever it is (an older
+build of the module is not a candidate). Before timing, every peer is given a
+short message and must return the module's bytes for the same key and IV, or
+it is left out of that case (and the notes say so). A peer that is not there
+shows as missing.
 
-  PYTHONPATH=<build dir> python3 bench/directions.py [--runs 5] [--out FILE]
+  PYTHONPATH=<build dir> python3 bench/directions.py [--runs 5] [--only IDEA --only DES ...]
+      [--old OLD_BUILD_DIR] [--out FILE]
+
+--only keeps the ciphers whose label starts with one of the words given;
+--old times an older build's module beside this one (run it with
+OCELOT_PORTABLE=1 as well to see the portable paths).
 """
 import argparse
 import os
@@ -23,23 +29,35 @@ import tempfile
 
 import Ocelot
 
-import des_peers
-import feistel_peers
-import native
+import peer_loading
 import peers
-from cases import CIPHERS, IV, KEY
-from harness import MIB, Budget
+from cases import CIPHERS, IV
+from harness import MIB, emit, seconds_per_call
 
-IMPLS = ["Ocelot", "libcrypto", "Crypto++", "Botan", "cryptography", "pycryptodome"]
-FEISTEL = {"bf": "Blowfish", "cast": "CAST", "rc2": "RC2"}   # raw prefix -> feistel_peers' name
-CRYPTOPP_OWN = {"IDEA": "IDEA", "RC5-32/12": "RC5"}           # case label -> cryptopp_ref's name
+LIBRARIES = [name for name, _, _ in peer_loading.LIBRARIES]
+IMPLS = ["Ocelot", *LIBRARIES, "cryptography", "pycryptodome"]
+OLD = "old build"
 
 
-def ocelot_factory(case, mode, enc):
+def module_factory(module, case, mode, enc):
     def make(data):
-        handle, encrypt = peers.ocelot_cipher(case, mode)
-        fn = encrypt if enc or case.stream else getattr(Ocelot, case.ocelot + "_decrypt")
+        if case.stream:
+            handle = module.new_RC4Cipher(case.key, 1)
+        else:
+            extra = (case.rounds,) if case.rounds is not None else ()
+            handle = getattr(module, "new_" + case.ocelot)(case.key, getattr(module, mode), IV, *extra)
+        fn = getattr(module, case.ocelot + ("_encrypt" if enc or case.stream else "_decrypt"))
         return lambda: fn(handle, data)
+    return make
+
+
+def library_factory(library, case, mode, enc):
+    if library.cipher(case, mode, enc) is None:
+        return None
+
+    def make(data):
+        run = library.cipher(case, mode, enc)
+        return lambda: run(data)
     return make
 
 
@@ -53,19 +71,14 @@ def python_factory(peer, case, mode, enc):
     return make
 
 
-def factories(case, mode, enc, raw_feistel, raw_ceiling, des_libs):
-    found = {"Ocelot": ocelot_factory(case, mode, enc)}
-    if case.raw in FEISTEL and raw_feistel.lib is not None:
-        found["libcrypto"] = lambda d: raw_feistel.runner(case.raw, mode, enc, d)
-    elif case.raw in ("des", "des3"):
-        triple = int(case.raw == "des3")
-        for name, lib in des_libs.items():
-            def make(d, lib=lib, triple=triple):
-                run = des_peers.native_runner(lib, triple, ("ECB", "CBC", "CFB").index(mode) + 1, int(enc))
-                return lambda: run(d)
+def factories(case, mode, enc, libraries, old=None):
+    found = {"Ocelot": module_factory(Ocelot, case, mode, enc)}
+    if old is not None:
+        found[OLD] = module_factory(old, case, mode, enc)
+    for name, library in libraries.items():
+        make = library_factory(library, case, mode, enc)
+        if make:
             found[name] = make
-    elif case.stream and raw_ceiling.available:
-        found["libcrypto"] = lambda d: raw_ceiling.cipher(case, mode, d)
     for name, peer in (("cryptography", peers.cryptography), ("pycryptodome", peers.pycryptodome)):
         make = python_factory(peer, case, mode, enc)
         if make:
@@ -73,63 +86,42 @@ def factories(case, mode, enc, raw_feistel, raw_ceiling, des_libs):
     return found
 
 
-def seconds_per_call(call):
-    return feistel_peers.seconds_per_call(call)
+def selected(only):
+    return [c for c in CIPHERS if not only or any(c.label.startswith(word) for word in only)]
 
 
-def collect(runs, log=sys.stderr):
-    """{(label, mode, enc): {impl: [MB/s per run]}}, notes."""
-    # The helpers' raw loops read their module's key and IV when a runner is made.
-    feistel_peers.KEY, feistel_peers.IV = KEY, IV
-    des_peers.KEY, des_peers.IV = KEY, IV
+def collect(runs, log=sys.stderr, only=None, old_build=None):
+    """{(label, mode, enc): {impl: [MB/s per run]}}, notes, {library: version}."""
     data = os.urandom(MIB)
     probe = os.urandom(64)
     notes = []
     with tempfile.TemporaryDirectory(prefix="ocelot-directions-") as work:
-        raw_feistel = feistel_peers.Raw(work)
-        raw_ceiling = native.RawCeiling(work)
-        des_libs, des_notes = des_peers.native_references(work)
-        feistel_cpp = feistel_peers.CryptoPP(work, MIB)
-        own_cpp = native.CryptoppReference(work)
-        notes += [n for n in (raw_feistel.note, raw_ceiling.note, feistel_cpp.note, own_cpp.note) if n]
-        notes += des_notes
+        libraries, lib_notes = peer_loading.library_peers(work)
+        notes += lib_notes
+        old = peer_loading.load_build(old_build, "build_old", work) if old_build else None
         cases = {}
-        for case in CIPHERS:
+        for case in selected(only):
             for mode in case.modes:
                 for enc in ((True,) if case.stream else (True, False)):
-                    made = factories(case, mode, enc, raw_feistel, raw_ceiling, des_libs)
+                    made = factories(case, mode, enc, libraries, old)
+                    # Agreement first, each on a fresh object so that every chain starts at the IV.
                     reference = bytes(made["Ocelot"](probe)())
                     runners = {}
                     for impl, make in made.items():
-                        got = make(probe)() if impl != "Ocelot" else reference
-                        if got is None:
-                            notes.append(f"{case.label} {mode}: {impl}'s loop returns no bytes here, output not compared")
-                        elif bytes(got[:len(probe)]) != reference:
+                        if impl != "Ocelot" and bytes(make(probe)()[:len(probe)]) != reference:
                             notes.append(f"{case.label} {mode} {'enc' if enc else 'dec'}: {impl}'s output "
                                          "differs from the module's, not timed")
                             continue
                         runners[impl] = make(data)
                     cases[(case.label, mode, enc)] = runners
-        results = {key: {impl: [] for impl in IMPLS} for key in cases}
+        impls = IMPLS + ([OLD] if old else [])
+        results = {key: {impl: [] for impl in impls} for key in cases}
         for run in range(runs):
             for key, runners in cases.items():
                 for impl, call in runners.items():
                     results[key][impl].append(MIB / seconds_per_call(call) / 1e6)
-            for (name, mode, enc), mbps in feistel_cpp.run_once().items():
-                label = {"Blowfish": "Blowfish", "CAST": "CAST-128", "RC2": "RC2"}.get(name)
-                if (label, mode, enc) in results:
-                    results[(label, mode, enc)]["Crypto++"].append(mbps)
-            own_cpp.run(MIB, Budget(0.02, 3))
-            for label, name in CRYPTOPP_OWN.items():
-                for mode in ("ECB", "CBC", "CFB"):
-                    mbps = own_cpp.mbps(name, mode)
-                    if mbps:
-                        results[(label, mode, True)]["Crypto++"].append(mbps)
             print(f"directions: run {run + 1} of {runs} done", file=log, flush=True)
-    if feistel_cpp.exe or own_cpp.results:
-        notes.append("Crypto++ runs in its own process, so its output is not compared; "
-                     "its IDEA and RC5 are timed encrypting only")
-    return results, notes
+    return results, notes, {name: lib.version for name, lib in libraries.items()}
 
 
 class Stat:
@@ -147,35 +139,40 @@ def summarise(results):
     rows = []
     for (label, mode, enc), per in results.items():
         stats = {impl: Stat(v) for impl, v in per.items()}
-        others = [(s.median, impl) for impl, s in stats.items() if impl != "Ocelot" and s.median]
+        others = [(s.median, impl) for impl, s in stats.items() if impl not in ("Ocelot", OLD) and s.median]
         rows.append((label, mode, enc, stats, max(others)[1] if others else None))
     return rows
 
 
 def table(rows, runs):
+    impls = IMPLS + ([OLD] if rows and OLD in rows[0][3] else [])
+    old = [f"Ocelot / {OLD}"] if OLD in impls else []
     lines = [f"1 MiB per call; MB/s (10^6 bytes), median ±spread of {runs} runs; "
              "reference = the fastest other implementation of that case on this machine",
-             "", "| cipher | mode | dir | " + " | ".join(IMPLS) + " | reference | Ocelot / reference |",
-             "|" + "---|" * (len(IMPLS) + 5)]
+             "", "| cipher | mode | dir | " + " | ".join(impls + ["reference", "Ocelot / reference"] + old) + " |",
+             "|" + "---|" * (len(impls) + 5 + len(old))]
     for label, mode, enc, stats, best in rows:
         ratio = f"{stats['Ocelot'].median / stats[best].median:.2f}" if best else "missing"
+        extra = [f"{stats['Ocelot'].median / stats[OLD].median:.2f}" if stats[OLD].median else "missing"] if old else []
         lines.append(f"| {label} | {mode} | {'enc' if enc else 'dec'} | "
-                     + " | ".join(stats[i].cell() for i in IMPLS) + f" | {best or 'missing'} | {ratio} |")
+                     + " | ".join([stats[i].cell() for i in impls] + [best or "missing", ratio] + extra) + " |")
     return lines
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--only", action="append", help="only the ciphers whose label starts with this (repeatable)")
+    parser.add_argument("--old", help="build directory of an older module, timed beside this one")
     parser.add_argument("--out", help="also write the table (Markdown) to this file")
     args = parser.parse_args()
     runs = max(5, args.runs)
-    results, notes = collect(runs)
-    text = "\n".join(table(summarise(results), runs) + [""] + [f"- {n}" for n in notes])
-    print(text)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(text + "\n")
+    results, notes, versions = collect(runs, only=args.only, old_build=args.old)
+    portable = os.environ.get("OCELOT_PORTABLE") == "1"
+    title = [f"Ocelot {getattr(Ocelot, '__version__', '?')}{' with OCELOT_PORTABLE=1' if portable else ''}; "
+             + ", ".join(f"{k}: {v}" for k, v in versions.items()), ""]
+    text = "\n".join(title + table(summarise(results), runs) + [""] + [f"- {n}" for n in notes])
+    emit(text, args.out)
 
 
 if __name__ == "__main__":

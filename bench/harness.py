@@ -1,6 +1,9 @@
 """Timing, table printing and the target tally shared by every benchmark section."""
 
 import math
+import os
+import platform
+import statistics
 import time
 import timeit
 from dataclasses import dataclass
@@ -15,6 +18,27 @@ class Budget:
 
     batch_seconds: float
     batches: int
+
+
+def seconds_per_call(call, batch_seconds=0.02, batches=3):
+    """One figure for a run: calls batched until a batch lasts batch_seconds,
+    the best of a few batches (the median and spread come from the runs)."""
+    call()
+    calls = 1
+    while True:
+        t0 = time.perf_counter()
+        for _ in range(calls):
+            call()
+        if time.perf_counter() - t0 >= batch_seconds:
+            break
+        calls *= 2
+    best = math.inf
+    for _ in range(batches):
+        t0 = time.perf_counter()
+        for _ in range(calls):
+            call()
+        best = min(best, (time.perf_counter() - t0) / calls)
+    return best
 
 
 def calls_of(fn, *args):
@@ -37,7 +61,7 @@ def timeit_of(stmt, **names):
     return timeit.Timer(stmt, setup=setup, globals={"_names": names}).timeit
 
 
-def _calibrate(run, batch_seconds):
+def calibrate(run, batch_seconds):
     # The first call also warms caches, tables and the allocator.
     run(1)
     k = 1
@@ -56,12 +80,49 @@ def best_of(runners, budget):
     k calls took): the best batch of budget.batches. The batches of all
     runners are interleaved so that a slow patch of the machine hits each of
     them alike and the ratios between them stay fair."""
-    counts = {label: _calibrate(run, budget.batch_seconds) for label, run in runners.items()}
+    counts = {label: calibrate(run, budget.batch_seconds) for label, run in runners.items()}
     best = dict.fromkeys(runners, math.inf)
     for _ in range(budget.batches):
         for label, run in runners.items():
             best[label] = min(best[label], run(counts[label]) / counts[label])
     return best
+
+
+def medians_of(runners, budget):
+    """(median seconds per call, spread) for each runner, over budget.batches
+    batches, interleaved as in best_of; spread = (max - min) / median."""
+    counts = {label: calibrate(run, budget.batch_seconds) for label, run in runners.items()}
+    times = {label: [] for label in runners}
+    for _ in range(budget.batches):
+        for label, run in runners.items():
+            times[label].append(run(counts[label]) / counts[label])
+    return {label: (statistics.median(t), (max(t) - min(t)) / statistics.median(t)) for label, t in times.items()}
+
+
+def median_cell(stat, scale=1.0, spec=".0f"):
+    """'median ±spread%' of a medians_of figure, the median multiplied by scale."""
+    if stat is None:
+        return None
+    return f"{stat[0] * scale:{spec}} ±{100 * stat[1]:.0f}%"
+
+
+def cpu_name():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+def emit(text, path=None):
+    """Prints a finished table, and writes it to path as well when one is given."""
+    print(text)
+    if path:
+        with open(path, "w") as f:
+            f.write(text + "\n")
 
 
 def mb_per_s(nbytes, seconds):
@@ -117,3 +178,44 @@ class Targets:
         print_table("Targets", [("what", "s"), ("measured", "s"), ("target", "s"), ("result", "s")], self.rows)
         failed = sum(1 for r in self.rows if r[3] == "FAIL")
         print(f"{len(self.rows) - failed} of {len(self.rows)} targets met", flush=True)
+
+
+def cpu_busy(seconds=1.0):
+    """{cpu: share of the interval it was busy}, from two readings of /proc/stat."""
+    def read():
+        out = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                name, *fields = line.split()
+                if name.startswith("cpu") and name != "cpu":
+                    v = [int(x) for x in fields]
+                    out[int(name[3:])] = (sum(v), v[3] + v[4])   # total, idle + iowait
+        return out
+    before = read()
+    time.sleep(seconds)
+    after = read()
+    return {c: 1 - (after[c][1] - before[c][1]) / max(1, after[c][0] - before[c][0]) for c in after if c in before}
+
+
+def idlest_cpus(count, busy=None):
+    """The count CPUs this process may use that were least busy just now."""
+    allowed = sorted(os.sched_getaffinity(0))
+    busy = cpu_busy() if busy is None else busy
+    return sorted(allowed, key=lambda c: busy.get(c, 1.0))[:count]
+
+
+def pin(choice):
+    """Pins this process (and what it starts), as taskset would: 'auto' picks
+    the idlest core, else a comma-separated list. Returns a line saying which."""
+    try:
+        busy = cpu_busy()
+    except OSError:
+        busy = {}
+    if choice == "auto" and not busy:
+        return "not pinned (/proc/stat not readable)"
+    cpus = idlest_cpus(1, busy) if choice == "auto" else [int(c) for c in choice.split(",")]
+    os.sched_setaffinity(0, cpus)
+    shown = ", ".join(f"{c} ({100 * busy[c]:.0f}% busy in the second before)" if c in busy else str(c) for c in cpus)
+    if not busy:
+        return f"pinned to CPU {shown}"
+    return f"pinned to CPU {shown}; the mean busy share of all CPUs then: {100 * statistics.mean(busy.values()):.0f}%"

@@ -20,7 +20,7 @@ import ocelot_crypto
 
 import peers
 from cases import CIPHERS, HASHES, IV
-from harness import Budget, Targets, _calibrate, print_table, timeit_of
+from harness import Budget, Targets, calibrate, print_table, timeit_of
 
 RUNS = {"full": Budget(0.05, 9), "quick": Budget(0.02, 5)}
 
@@ -36,7 +36,7 @@ COLUMNS = ("ocelot_crypto", "Ocelot (flat)", "peer", "pycryptodome")
 
 def rounds_of(runners, budget):
     """label -> list of ns per call, one per round."""
-    counts = {label: _calibrate(run, budget.batch_seconds) for label, run in runners.items()}
+    counts = {label: calibrate(run, budget.batch_seconds) for label, run in runners.items()}
     times = {label: [] for label in runners}
     for _ in range(budget.batches):
         for label, run in runners.items():
@@ -118,7 +118,7 @@ def run(budget, targets):
     rows = []
     hash_rows(budget, targets, rows)
     cipher_rows(budget, targets, rows)
-    print_table(f"5. Object layer: small calls (median ns per call ±half the range, ×fastest; {budget.batches} rounds)",
+    print_table(f"4. Object layer: small calls (median ns per call ±half the range, ×fastest; {budget.batches} rounds)",
                 [("what", "s"), ("operation (peer)", "s")] + [(c, "s") for c in COLUMNS], rows,
                 ["every call is a bound method (the flat module: its function) held in a local, timed by timeit",
                  "peer: hashlib for the digests, cryptography for the ciphers"])

@@ -5,10 +5,12 @@ other implementation here (directions.py), digests against raw libcrypto and
 hashlib, small calls with 1, 2 and 8 objects used in turn, 100 MiB calls, and
 the table of targets, each met or not with its margin.
 
-  PYTHONPATH=<build dir> python3 bench/results.py [--runs 5] [--out bench/RESULTS.md]
+  PYTHONPATH=<build dir> python3 bench/results.py [--runs 7] [--cpus auto|N,M] [--out bench/RESULTS.md]
 
 Every figure is a median over the runs with its spread ((max - min) / median);
-each run times every implementation of a case once, in turn.
+each run times every implementation of a case once, in turn. The process is
+pinned (as taskset would) to the core that was idlest over a second of
+sampling, unless --cpus names others.
 """
 import argparse
 import datetime
@@ -24,10 +26,10 @@ import timeit
 import Ocelot
 
 import directions
-import native
+import peer_loading
 import peers
-from cases import CIPHERS, HASHES, IV, KEY
-from harness import MIB
+from cases import CIPHERS, HASHES
+from harness import MIB, cpu_name, emit, pin, seconds_per_call
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -47,17 +49,6 @@ def commit():
         return out.stdout.strip()[:90] + (" (with uncommitted changes)" if dirty else "")
     except OSError:
         return "unknown"
-
-
-def cpu_name():
-    try:
-        with open("/proc/cpuinfo") as f:
-            for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.machine()
 
 
 def stat(values):
@@ -95,21 +86,28 @@ def interleaved(runners, runs):
 
 # ---- digests at 1 MiB ----
 
-def digests(runs, raw):
+def digests(runs, libraries):
     data = os.urandom(MIB)
-    rows = {}
+    probe = os.urandom(1000)
+    rows, notes = {}, []
     for case in HASHES:
         handle = getattr(Ocelot, "new_" + case.ocelot)(b"")
         update = getattr(Ocelot, case.ocelot + "_update")
-        runners = {"Ocelot": lambda u=update, h=handle: MIB / directions.seconds_per_call(lambda: u(h, data)) / 1e6}
-        loop = raw.hash(case, data)
-        if loop:
-            runners["libcrypto"] = lambda f=loop: MIB / directions.seconds_per_call(f) / 1e6
-        for name, obj in (("hashlib", peers.hashlib_hash(case)), ("pycryptodome", peers.pycryptodome.hash(case))):
-            if obj is not None:
-                runners[name] = lambda o=obj: MIB / directions.seconds_per_call(lambda: o.update(data)) / 1e6
+        runners = {"Ocelot": lambda u=update, h=handle: MIB / seconds_per_call(lambda: u(h, data)) / 1e6}
+        expect = getattr(Ocelot, case.ocelot + "_digest")(getattr(Ocelot, "new_" + case.ocelot)(probe))
+        found = [(name, library.hash(case)) for name, library in libraries.items()]
+        found += [("hashlib", peers.hashlib_hash(case)), ("pycryptodome", peers.pycryptodome.hash(case))]
+        for name, obj in found:
+            if obj is None:
+                continue
+            check = obj.copy() if hasattr(obj, "copy") else obj   # a native object starts over after its digest
+            check.update(probe)
+            if check.digest() != expect:
+                notes.append(f"{case.label}: {name}'s digest differs from the module's, not timed")
+                continue
+            runners[name] = lambda o=obj: MIB / seconds_per_call(lambda: o.update(data)) / 1e6
         rows[case.label] = interleaved(runners, runs)
-    return rows
+    return rows, notes
 
 
 # ---- small calls, several objects in turn ----
@@ -166,7 +164,9 @@ def small_calls(runs):
 
 # ---- 100 MiB per call ----
 
-def big_calls(runs, raw):
+def big_calls(runs, libraries):
+    """The first-touch cost of a fresh result: each case at 1 MiB and at 100 MiB
+    per call. The libraries write into one buffer made beforehand."""
     size = 100 * MIB
     data = os.urandom(size)
     found = {}
@@ -178,9 +178,11 @@ def big_calls(runs, raw):
             buf = data[:n]
             handle, encrypt = peers.ocelot_cipher(case, mode)
             runners = {"Ocelot": lambda b=buf, h=handle, e=encrypt: len(b) / _once(lambda: e(h, b)) / 1e6}
-            loop = raw.cipher(case, mode, buf)
-            if loop:
-                runners["libcrypto"] = lambda f=loop, b=buf: len(b) / _once(f) / 1e6
+            for name in ("libcrypto", "Crypto++"):
+                run = libraries[name].cipher(case, mode, True) if name in libraries else None
+                if run is not None:
+                    run(buf)   # its output buffer is made and touched before timing
+                    runners[name] = lambda r=run, b=buf: len(b) / _once(lambda: r(b)) / 1e6
             found[(f"{case.label} {mode} enc", label)] = runners
     return {key: interleaved(runners, runs) for key, runners in found.items()}
 
@@ -198,23 +200,32 @@ class Targets:
         self.rows = []
 
     def ratio(self, what, ours, theirs, target, at_most=False):
-        """ours and theirs: lists per run. The margin is the ratio's distance from
-        the target; 'firm' when it exceeds both sides' spreads added."""
+        """ours and theirs: figures per run, run i of each timed side by side.
+        Measured is the ratio of the medians; the margin, its distance from the
+        target. 'firm' when every run's own ratio falls on the same side of the
+        target as the medians' does, so that no run's noise would flip it."""
+        wanted = f"{'<=' if at_most else '>='} {target:.3g}"
         if not ours or not theirs:
-            self.rows.append((what, "missing", f"{'<=' if at_most else '>='} {target:g}", "not measured", ""))
+            self.rows.append((what, "missing", wanted, "not measured", "", ""))
             return
-        (a, sa), (b, sb) = stat(ours), stat(theirs)
-        r = a / b
+        r = statistics.median(ours) / statistics.median(theirs)
         met = r <= target if at_most else r >= target
+        per_run = [a / b for a, b in zip(ours, theirs)]
+        meeting = sum((x <= target) if at_most else (x >= target) for x in per_run)
         margin = (target - r if at_most else r - target) / target
-        firm = "firm" if abs(margin) > sa + sb else "within noise"
-        self.rows.append((what, f"{r:.2f}", f"{'<=' if at_most else '>='} {target:g}",
-                          "met" if met else "NOT met", f"{100 * margin:+.0f}% ({firm})"))
+        firm = "firm" if meeting in (0, len(per_run)) else "within noise"
+        self.rows.append((what, f"{r:.2f}", wanted, "met" if met else "NOT met", f"{meeting} of {len(per_run)}",
+                          f"{100 * margin:+.0f}% ({firm})"))
 
     def lines(self):
-        out = ["| target | measured | wanted | | margin |", "|---|---|---|---|---|"]
+        out = ["| target | measured | wanted | | runs meeting it | margin |", "|---|---|---|---|---|---|"]
         out += [f"| {' | '.join(row)} |" for row in self.rows]
         return out
+
+    def tally(self):
+        met = sum(row[3] == "met" for row in self.rows)
+        missing = sum(row[3] == "not measured" for row in self.rows)
+        return f"{met} of {len(self.rows)} targets met, {len(self.rows) - met - missing} not met, {missing} not measured"
 
 
 PARALLEL = {"Blowfish": 2.3, "DES": 2.0, "DES3 (2-key)": 2.0, "CAST-128": 1.7}
@@ -233,8 +244,9 @@ def cipher_targets(results, t):
         t.ratio(f"IDEA {mode} {'enc' if enc else 'dec'} / Botan's IDEA", get("IDEA", mode, enc, "Ocelot"),
                 get("IDEA", mode, enc, "Botan"), 1.1)
     for mode in ("ECB", "CBC", "CFB"):
-        t.ratio(f"RC5 {mode} enc / Crypto++", get("RC5-32/12", mode, True, "Ocelot"),
-                get("RC5-32/12", mode, True, "Crypto++"), 1.0)
+        for enc in (True, False):
+            t.ratio(f"RC5 {mode} {'enc' if enc else 'dec'} / Crypto++", get("RC5-32/12", mode, enc, "Ocelot"),
+                    get("RC5-32/12", mode, enc, "Crypto++"), 1.0)
     for label in ("Blowfish", "CAST-128", "RC2", "DES", "DES3 (2-key)", "IDEA", "RC5-32/12"):
         t.ratio(f"{label} CFB enc / its CBC enc", get(label, "CFB", True, "Ocelot"), get(label, "CBC", True, "Ocelot"),
                 0.97)
@@ -253,7 +265,7 @@ def cipher_targets(results, t):
 
 def digest_targets(rows, t):
     t.ratio("RIPEMD-160 / libcrypto", rows["RIPEMD-160"]["Ocelot"], rows["RIPEMD-160"].get("libcrypto"), 1.3)
-    t.ratio("RIPEMD-160 / Botan", rows["RIPEMD-160"]["Ocelot"], [], 0.97)
+    t.ratio("RIPEMD-160 / Botan", rows["RIPEMD-160"]["Ocelot"], rows["RIPEMD-160"].get("Botan"), 0.97)
     for label in ("MD5", "SHA-1"):
         t.ratio(f"{label} / libcrypto", rows[label]["Ocelot"], rows[label].get("libcrypto"), 0.97)
 
@@ -272,26 +284,28 @@ def small_targets(small, t):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--small-runs", type=int, default=15, help="runs of the small calls, which are noisier")
+    parser.add_argument("--cpus", default="auto", help="'auto' (the idlest core), or a comma-separated list")
     parser.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
     args = parser.parse_args()
-    runs = max(5, args.runs)
+    runs, small_runs = max(5, args.runs), max(5, args.small_runs)
     started = datetime.datetime.now(datetime.timezone.utc)
     load_before = load_average()
+    pinned = pin(args.cpus)
+    print(pinned, file=sys.stderr, flush=True)
     t0 = time.perf_counter()
 
-    results, notes = directions.collect(runs)
+    results, notes, versions = directions.collect(runs)
     with tempfile.TemporaryDirectory(prefix="ocelot-results-") as work:
-        raw = native.RawCeiling(work)
-        rc4 = next(c for c in CIPHERS if c.stream)
-        rc4_rows = interleaved({"Ocelot": lambda: results[("RC4", "stream", True)]}, 1)  # noqa: F841 (shown below)
-        hashes = digests(runs, raw)
+        libraries, lib_notes = peer_loading.library_peers(work)
+        hashes, hash_notes = digests(runs, libraries)
         print("digests done", file=sys.stderr, flush=True)
-        small = small_calls(runs)
+        small = small_calls(small_runs)
         print("small calls done", file=sys.stderr, flush=True)
-        big = big_calls(runs, raw)
+        big = big_calls(runs, libraries)
         print("100 MiB done", file=sys.stderr, flush=True)
-        openssl = raw.openssl_version() if raw.available else "libcrypto: not linked"
+        del libraries
 
     t = Targets()
     cipher_targets(results, t)
@@ -299,8 +313,8 @@ def main():
     t.ratio("RC4 / libcrypto", results[("RC4", "stream", True)]["Ocelot"],
             results[("RC4", "stream", True)]["libcrypto"], 0.97)
     small_targets(small, t)
-    del rc4
 
+    digest_impls = ["Ocelot", *directions.LIBRARIES, "hashlib", "pycryptodome"]
     lines = ["# Benchmark results", "",
              "Written by `make bench` (bench/results.py); every figure below comes from this one run.", "",
              f"- machine: {cpu_name()}, {os.cpu_count()} logical CPUs, {platform.system()} {platform.release()}",
@@ -308,24 +322,28 @@ def main():
              f"- commit: {commit()}",
              f"- load average (1, 5, 15 min): {load_before} at the start, {load_average()} at the end "
              "(the machine is shared: spreads include other work)",
-             f"- Python {platform.python_version()}, {openssl}, "
+             f"- {pinned}",
+             f"- Python {platform.python_version()}; " + ", ".join(versions.values()) + ", "
              + ", ".join(f"{p} {getattr(peers, p).version}" if getattr(peers, p).available else getattr(peers, p).note
                          for p in ("cryptography", "pycryptodome")),
              f"- OCELOT_PORTABLE={os.environ.get('OCELOT_PORTABLE', '')!r}", "",
-             "## Targets", ""] + t.lines() + [
-             "", "'firm': the margin is larger than the two medians' spreads added; 'missing': the peer the target "
-             "names could not be run here.", "",
+             "## Targets", "", t.tally(), ""] + t.lines() + [
+             "", f"Measured: the ratio of the medians. Runs meeting it: run i of each side, timed side by side, "
+             "gives one ratio per run. 'firm': every run's ratio falls on the same side of the target; "
+             "'missing': the peer the target names could not be run here.", "",
              "## Ciphers, both directions", ""] + directions.table(directions.summarise(results), runs)
     lines += [""] + [f"- {n}" for n in notes]
-    lines += ["", "## Digests, 1 MiB per update (MB/s, median ±spread)", "",
-              "| digest | Ocelot | libcrypto | hashlib | pycryptodome | Ocelot / fastest other |", "|---|---|---|---|---|---|"]
+    lines += ["", f"## Digests, 1 MiB per update (MB/s, median ±spread of {runs} runs)", "",
+              "| digest | " + " | ".join(digest_impls) + " | Ocelot / fastest other |",
+              "|" + "---|" * (len(digest_impls) + 2)]
     for label, per in hashes.items():
         others = [statistics.median(v) for k, v in per.items() if k != "Ocelot"]
         r = f"{statistics.median(per['Ocelot']) / max(others):.2f}" if others else "missing"
-        lines.append(f"| {label} | " + " | ".join(cell(per.get(k)) for k in ("Ocelot", "libcrypto", "hashlib",
-                                                                             "pycryptodome")) + f" | {r} |")
-    lines += ["", "libcrypto: Init + Update + Final over 1 MiB from C; the others: one update of 1 MiB on a live object.",
-              "", "## Small calls, objects used in turn (ns per call, median ±spread)", "",
+        lines.append(f"| {label} | " + " | ".join(cell(per.get(k)) for k in digest_impls) + f" | {r} |")
+    lines += [""] + [f"- {n}" for n in lib_notes + hash_notes]
+    lines += ["- every implementation: one update of 1 MiB on a live object; each one's digest of a probe was "
+              "compared with the module's first",
+              "", f"## Small calls, objects used in turn (ns per call, median ±spread of {small_runs} runs)", "",
               "| call | objects | Ocelot | ocelot_crypto | hashlib | cryptography | Ocelot / peer |",
               "|---|---|---|---|---|---|---|"]
     for (what, count), per in small.items():
@@ -334,18 +352,17 @@ def main():
         lines.append(f"| {what} | {count} | " + " | ".join(cell(per.get(k), ".0f") for k in
                      ("Ocelot", "ocelot_crypto", "hashlib", "cryptography")) + f" | {r} |")
     lines += ["", "timeit with every object and function in locals; n objects: one statement calling each in turn, "
-              "divided by n.", "", "## 100 MiB per call (MB/s, median ±spread; one call per run)", "",
-              "| case | size | Ocelot | libcrypto |", "|---|---|---|---|"]
+              "divided by n.", "", f"## 100 MiB per call (MB/s, median ±spread of {runs} runs; one call per run)", "",
+              "| case | size | Ocelot | libcrypto | Crypto++ | Ocelot at this size / at 1 MiB |", "|---|---|---|---|---|---|"]
     for (what, size), per in big.items():
-        lines.append(f"| {what} | {size} | {cell(per['Ocelot'])} | {cell(per.get('libcrypto'))} |")
-    lines += ["", "Ocelot makes a fresh result each call (its pages are touched for the first time); the libcrypto "
-              "loop writes into one buffer made beforehand, so the gap at 100 MiB is the first-touch cost."]
-    lines += ["", "Memory held over 100 MiB and the other sections of the older bench: `bench/run.py` (also run by "
-              "`make bench`)."]
-    text = "\n".join(lines) + "\n"
-    with open(args.out, "w") as f:
-        f.write(text)
-    print(text)
+        at_1 = big[(what, "1 MiB")]["Ocelot"]
+        lines.append(f"| {what} | {size} | {cell(per['Ocelot'])} | {cell(per.get('libcrypto'))} | "
+                     f"{cell(per.get('Crypto++'))} | {statistics.median(per['Ocelot']) / statistics.median(at_1):.2f} |")
+    lines += ["", "Ocelot makes a fresh result each call (its pages are touched for the first time); the libraries "
+              "write into one buffer made and touched beforehand, so the gap at 100 MiB is the first-touch cost."]
+    lines += ["", "Memory held over 100 MiB, where a small call's time goes, the small digest operations and "
+              "ocelot_crypto's objects: `bench/run.py` (also run by `make bench`)."]
+    emit("\n".join(lines), args.out)
 
 
 if __name__ == "__main__":
