@@ -30,7 +30,7 @@ import memory
 import objects
 import peers
 from cases import CIPHERS, HASHES
-from harness import MIB, Budget, Targets, cpu_name, median_cell, medians_of, print_table, timeit_of
+from harness import MIB, Budget, Targets, cpu_name, median_cell, medians_of, pin, print_table, timeit_of
 
 # Small calls last nanoseconds: each batch is long enough to swamp the
 # timer's resolution and short enough to dodge most interruptions.
@@ -158,12 +158,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="a short run with fewer, shorter batches")
     parser.add_argument("--only", choices=("calls", "hashes", "objects"), help="run one section of the benchmark")
+    parser.add_argument("--cpus", default="auto", help="'auto' (the idlest core), or a comma-separated list")
     args = parser.parse_args()
+    pinned = pin(args.cpus)
     budget = BUDGETS["quick" if args.quick else "full"]
     started = time.perf_counter()
     print(f"Ocelot       {Ocelot.__file__}")
     print(f"Python       {platform.python_version()} ({sys.executable})")
-    print(f"CPU          {cpu_name()}, {os.cpu_count()} logical CPUs")
+    print(f"CPU          {cpu_name()}, {os.cpu_count()} logical CPUs; {pinned}")
     print(f"run          {'quick' if args.quick else 'full'}: medians of {budget.batches} batches "
           f"of >= {budget.batch_seconds:g} s", flush=True)
     targets = Targets()
