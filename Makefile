@@ -127,22 +127,25 @@ bench: $(BUILT)
 
 # The regression rule over the whole bench: the module built from OLD (any
 # commit; main by default) and from this working tree, the same way, then
-# every bench figure timed for both side by side in one process
-# (bench/compare_builds.py, 7 repetitions); the table, ending in "slower:
-# none" or the list, goes to bench/results/regression-<OLD's hash>.md.
+# every bench figure timed for both side by side (bench/compare_builds.py, 7
+# repetitions in each import order); the table, ending in "slower: none" or
+# the list, goes to bench/results/regression-<OLD's hash>.md. A commit's
+# build is kept under build/regression/ and reused.
 OLD ?= main
 REGRESSION_DIR := build/regression
 bench-regression: $(BUILT)
 	$(VPY) -m pip install --quiet --disable-pip-version-check '.[bench]' --no-build-isolation --config-settings=build-dir=$(BUILD_DIR)
-	rm -rf --one-file-system $(REGRESSION_DIR) && mkdir -p $(REGRESSION_DIR)/old-src bench/results
-	git archive $(OLD) | tar -x -C $(REGRESSION_DIR)/old-src
-	cmake -S $(REGRESSION_DIR)/old-src -B $(REGRESSION_DIR)/old -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
-	cmake -S . -B $(REGRESSION_DIR)/new -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
-	cmake --build $(REGRESSION_DIR)/old -j$(JOBS) > /dev/null
-	cmake --build $(REGRESSION_DIR)/new -j$(JOBS) > /dev/null
-	old=$$(git rev-parse --short $(OLD)) && \
-	    $(VPY) bench/compare_builds.py $(REGRESSION_DIR)/old $(REGRESSION_DIR)/new --reps 7 \
-	        --old-name "$(OLD) = $$old" --out bench/results/regression-$$old.md
+	@mkdir -p bench/results
+	old=$$(git rev-parse --short $(OLD)) && dir=$(REGRESSION_DIR)/$$old && \
+	if [ ! -e $$dir/build/CMakeCache.txt ]; then \
+	    rm -rf --one-file-system $$dir && mkdir -p $$dir/src && git archive $$old | tar -x -C $$dir/src && \
+	    cmake -S $$dir/src -B $$dir/build -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null; fi && \
+	cmake --build $$dir/build -j$(JOBS) > /dev/null && \
+	cmake -S . -B $(REGRESSION_DIR)/tree -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null && \
+	cmake --build $(REGRESSION_DIR)/tree -j$(JOBS) > /dev/null && \
+	$(VPY) bench/compare_builds.py $$dir/build $(REGRESSION_DIR)/tree --reps 7 \
+	    --old-name "$(OLD) = $$old" --new-name "this tree, at $$(git log -1 --format=%h)$$(git diff --quiet HEAD || echo ' with changes')" \
+	    --out bench/results/regression-$$old.md
 
 # The usual build and one against the limited API of 3.11 (abi3), their
 # small calls side by side in one process.

@@ -214,6 +214,7 @@ def main():
     ap.add_argument("--cpus", default="auto", help="'auto' (the idlest core), or a comma-separated list; "
                     f"the {THREADS}-thread cases run on the {THREADS} idlest cores")
     ap.add_argument("--old-name", default="old", help="what to call the old build in the table")
+    ap.add_argument("--new-name", default="new", help="what to call the new build in the table")
     ap.add_argument("--out", help="also write the table (Markdown) to this file")
     ap.add_argument("--child", nargs=3, metavar=("FIRST", "THREAD_CPUS", "JSON"), help=argparse.SUPPRESS)
     args = ap.parse_args()
@@ -249,7 +250,7 @@ def main():
                     entry = pooled.setdefault(label, (nbytes, per, [], []))
                     entry[2].extend(o)
                     entry[3].extend(n)
-    lines = [f"Old build: {args.old_name} ({args.old}); new build: {args.new}", "",
+    lines = [f"Old build: {args.old_name} ({args.old}); new build: {args.new_name} ({args.new})", "",
              f"{started}; {pinned}; {THREADS}-thread cases on CPUs {', '.join(map(str, thread_cpus))}; "
              f"load average at the start {load_start}",
              "", "| case | old median | spread | new median | spread | new/old | rule |", "|---|---|---|---|---|---|---|"]
