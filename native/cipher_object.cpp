@@ -1,13 +1,17 @@
 #include "native/cipher_object.h"
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "ciphers/cipher_classes.h"
 #include "ciphers/rc4.h"
 #include "module/operations.h"
 #include "module/pyref.h"
+#include "module/refusals.h"
 #include "native/heap_type.h"
 #include "native/inline_storage.h"
+#include "native/object_lock.h"
 #include "native/strict_arg.h"
 
 namespace ocelot::objects {
@@ -136,7 +140,8 @@ public:
 
     struct Object {
         PyObject_HEAD
-        bool open;
+        bool open;   // changed only with the GIL and the lock held
+        ObjectLock lock;
         InlineStorage<Core> core;
     };
 
@@ -160,6 +165,10 @@ private:
     static Core* open_core(PyObject* self) {
         Object* o = as_object(self);
         if (o->open) return &o->core.get();
+        return refuse_closed();
+    }
+
+    static std::nullptr_t refuse_closed() {
         PyErr_SetString(PyExc_ValueError, "the cipher object is closed");
         return nullptr;
     }
@@ -170,6 +179,7 @@ private:
         PyObject* self = subtype->tp_alloc(subtype, 0);
         if (!self) return nullptr;
         Object* o = as_object(self);
+        new (&o->lock) ObjectLock();
         o->open = false;
         try {
             arguments.build(o->core);
@@ -188,30 +198,53 @@ private:
     }
 
     static void dealloc(PyObject* self) {
+        // No call is running or waiting: each would hold a reference.
         close_core(as_object(self));
+        as_object(self)->lock.~ObjectLock();
         PyTypeObject* own_type = Py_TYPE(self);
         own_type->tp_free(self);
         Py_DECREF(own_type);   // instances of a heap type hold a reference to it
     }
 
-    static PyObject* encrypt(PyObject* self, PyObject* data) {
+    template <bool Encrypting>
+    static PyObject* crypt(PyObject* self, PyObject* data, const char* function) {
         ByteArg bytes;
         // The data first: exporting its buffer may run Python code that closes this object.
-        if (!read_bytes(data, bytes, "encrypt", "data")) return nullptr;
+        // The buffer stays exported until the call returns, so a bytearray cannot be resized under it.
+        if (!read_bytes(data, bytes, function, "data")) return nullptr;
         Core* core = open_core(self);
-        return core ? ops::encrypt(*core, bytes) : nullptr;
+        if (!core) return nullptr;
+        // The length rule depends on the mode alone, which no call changes.
+        if (CipherRefusal r = core->check_length(bytes.size()); r != CipherRefusal::None) return raise(r);
+        PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(bytes.size()));
+        if (!result) return nullptr;
+        Object* o = as_object(self);
+        auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
+        bool closed;
+        {
+            Serialized held(o->lock, bytes.size() >= kReleaseGilFrom);
+            // A close() may have come first while this call made its result or waited for the lock.
+            closed = !o->open;
+            if (!closed) held.run([&] {
+                if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
+            });
+        }
+        // The exception is made with the lock let go: making it may run Python code.
+        if (closed) {
+            Py_DECREF(result);
+            return refuse_closed();
+        }
+        return result;
     }
 
-    static PyObject* decrypt(PyObject* self, PyObject* data) {
-        ByteArg bytes;
-        // The data first: exporting its buffer may run Python code that closes this object.
-        if (!read_bytes(data, bytes, "decrypt", "data")) return nullptr;
-        Core* core = open_core(self);
-        return core ? ops::decrypt(*core, bytes) : nullptr;
-    }
+    static PyObject* encrypt(PyObject* self, PyObject* data) { return crypt<true>(self, data, "encrypt"); }
+    static PyObject* decrypt(PyObject* self, PyObject* data) { return crypt<false>(self, data, "decrypt"); }
 
+    // Waits for a call running on another thread to end, so the core is never freed under it.
     static PyObject* close(PyObject* self, PyObject*) {
-        close_core(as_object(self));
+        Object* o = as_object(self);
+        Serialized held(o->lock);
+        close_core(o);
         Py_RETURN_NONE;
     }
 
@@ -237,9 +270,21 @@ private:
 
     static PyObject* get_iv(PyObject* self, void*) {
         if constexpr (R::kHasIV) {
-            Core* core = open_core(self);
-            if (!core) return nullptr;
-            return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(core->chaining_block()), static_cast<Py_ssize_t>(kBlockBytes));
+            if (!open_core(self)) return nullptr;
+            PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(kBlockBytes));
+            if (!result) return nullptr;
+            Object* o = as_object(self);
+            bool closed;
+            {
+                Serialized held(o->lock);
+                closed = !o->open;
+                if (!closed) std::memcpy(PyBytes_AS_STRING(result), o->core.get().chaining_block(), kBlockBytes);
+            }
+            if (closed) {
+                Py_DECREF(result);
+                return refuse_closed();
+            }
+            return result;
         } else {
             return nullptr;   // never installed for a cipher without an IV
         }

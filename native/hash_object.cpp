@@ -9,6 +9,7 @@
 #include "module/pyref.h"
 #include "native/heap_type.h"
 #include "native/inline_storage.h"
+#include "native/object_lock.h"
 #include "native/strict_arg.h"
 
 namespace ocelot::objects {
@@ -31,12 +32,10 @@ struct Md5Row : HashRow<MD5Hash, 64> { static constexpr const char* kTypeName = 
 struct Sha1Row : HashRow<SHAHash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.sha1"; };
 struct Ripemd160Row : HashRow<RIPEMDHash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.ripemd160"; };
 
-PyObject* hex_text(PyObject* raw) {
-    const auto* in = reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(raw));
-    const Py_ssize_t n = PyBytes_GET_SIZE(raw);
-    PyObject* text = PyUnicode_New(2 * n, 127);
+PyObject* hex_text(const uint8_t* in, size_t n) {
+    PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(2 * n), 127);
     if (!text) return nullptr;
-    hex::encode({in, static_cast<size_t>(n)}, PyUnicode_1BYTE_DATA(text));
+    hex::encode({in, n}, PyUnicode_1BYTE_DATA(text));
     return text;
 }
 
@@ -49,6 +48,7 @@ public:
 
     struct Object {
         PyObject_HEAD
+        ObjectLock lock;
         InlineStorage<Core> core;
     };
 
@@ -73,14 +73,20 @@ public:
     static PyObject* make(const ByteArg& data) {
         PyObject* self = type->tp_alloc(type, 0);
         if (!self) return nullptr;
+        Object* o = as_object(self);
+        // Long first data is absorbed after the object is made, with the GIL
+        // handed back; no other thread knows the object yet.
+        const bool large = data.size() >= kReleaseGilFrom;
         try {
-            as_object(self)->core.construct(data.view());
+            o->core.construct(large ? ByteView() : data.view());
         } catch (const std::bad_alloc&) {
             // Nothing was built: free the shell without running the destructor.
             type->tp_free(self);
             Py_DECREF(type);
             return PyErr_NoMemory();
         }
+        new (&o->lock) ObjectLock();
+        if (large) run_unshared([&] { o->core.get().update(data.view()); });
         return self;
     }
 
@@ -114,7 +120,9 @@ private:
     }
 
     static void dealloc(PyObject* self) {
+        // No call is running or waiting: each would hold a reference.
         as_object(self)->core.destroy();
+        as_object(self)->lock.~ObjectLock();
         PyTypeObject* own_type = Py_TYPE(self);
         own_type->tp_free(self);
         Py_DECREF(own_type);   // instances of a heap type hold a reference to it
@@ -123,22 +131,42 @@ private:
     static PyObject* update(PyObject* self, PyObject* data) {
         ByteArg bytes;
         if (!read_bytes(data, bytes, "update", "data")) return nullptr;
-        return ops::update(core(self), bytes);
+        Serialized held(as_object(self)->lock, bytes.size() >= kReleaseGilFrom);
+        held.run([&] { core(self).update(bytes.view()); });
+        Py_RETURN_NONE;
     }
 
-    static PyObject* digest(PyObject* self, PyObject*) { return ops::digest(core(self)); }
+    // The digest so far into out; its length is the algorithm's.
+    static void digest_into(PyObject* self, uint8_t (&out)[kMaxDigestBytes]) {
+        size_t length = 0;
+        Serialized held(as_object(self)->lock);
+        core(self).digest(out, &length);   // a concrete digest never refuses
+    }
+
+    static PyObject* digest(PyObject* self, PyObject*) {
+        uint8_t d[kMaxDigestBytes];
+        digest_into(self, d);
+        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d), Core::kDigestSize);
+    }
 
     static PyObject* hexdigest(PyObject* self, PyObject*) {
-        PyRef raw = PyRef::steal(ops::digest(core(self)));
-        if (!raw) return nullptr;
-        return hex_text(raw.get());
+        uint8_t d[kMaxDigestBytes];
+        digest_into(self, d);
+        return hex_text(d, Core::kDigestSize);
     }
 
-    static PyObject* getstate(PyObject* self, PyObject*) { return ops::getstate(core(self)); }
+    static PyObject* getstate(PyObject* self, PyObject* = nullptr) {
+        // Room first: making it may run Python code, which must not find the lock held.
+        PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(Core::kStateSize));
+        if (!result) return nullptr;
+        Serialized held(as_object(self)->lock);
+        core(self).getstate(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
+        return result;
+    }
 
     // Through the state string, which holds the whole running state.
     static PyObject* copy(PyObject* self, PyObject*) {
-        PyRef state = PyRef::steal(ops::getstate(core(self)));
+        PyRef state = PyRef::steal(getstate(self));
         if (!state) return nullptr;
         return from_state(state.get());
     }
@@ -146,7 +174,7 @@ private:
     static PyObject* deepcopy(PyObject* self, PyObject*) { return copy(self, nullptr); }
 
     static PyObject* reduce(PyObject* self, PyObject*) {
-        PyRef state = PyRef::steal(ops::getstate(core(self)));
+        PyRef state = PyRef::steal(getstate(self));
         if (!state) return nullptr;
         return Py_BuildValue("O(sO)", from_state_function, kName, state.get());
     }
