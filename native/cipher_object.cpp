@@ -195,6 +195,7 @@ private:
         if (!o->open) return;
         o->open = false;
         o->core.destroy();
+        o->core.wipe();
     }
 
     static void dealloc(PyObject* self) {
