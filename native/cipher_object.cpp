@@ -140,7 +140,7 @@ public:
 
     struct Object {
         PyObject_HEAD
-        bool open;   // changed only with the GIL and the lock held
+        bool open;   // read and changed with the GIL held only
         ObjectLock lock;
         InlineStorage<Core> core;
     };
@@ -221,20 +221,16 @@ private:
         if (!result) return nullptr;
         Object* o = as_object(self);
         auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
-        bool closed;
-        {
-            Serialized held(o->lock, bytes.size() >= kReleaseGilFrom);
-            // A close() may have come first while this call made its result or waited for the lock.
-            closed = !o->open;
-            if (!closed) held.run([&] {
-                if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
-            });
-        }
-        // The exception is made with the lock let go: making it may run Python code.
-        if (closed) {
+        // Making the result may have let another thread's call start, or a close() come first.
+        o->lock.wait_until_idle();
+        if (!o->open) {
             Py_DECREF(result);
             return refuse_closed();
         }
+        auto work = [&] {
+            if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
+        };
+        if (bytes.size() >= kReleaseGilFrom) o->lock.run_released(work); else work();
         return result;
     }
 
@@ -244,7 +240,7 @@ private:
     // Waits for a call running on another thread to end, so the core is never freed under it.
     static PyObject* close(PyObject* self, PyObject*) {
         Object* o = as_object(self);
-        Serialized held(o->lock);
+        o->lock.wait_until_idle();
         close_core(o);
         Py_RETURN_NONE;
     }
@@ -275,16 +271,12 @@ private:
             PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(kBlockBytes));
             if (!result) return nullptr;
             Object* o = as_object(self);
-            bool closed;
-            {
-                Serialized held(o->lock);
-                closed = !o->open;
-                if (!closed) std::memcpy(PyBytes_AS_STRING(result), o->core.get().chaining_block(), kBlockBytes);
-            }
-            if (closed) {
+            o->lock.wait_until_idle();
+            if (!o->open) {
                 Py_DECREF(result);
                 return refuse_closed();
             }
+            std::memcpy(PyBytes_AS_STRING(result), o->core.get().chaining_block(), kBlockBytes);
             return result;
         } else {
             return nullptr;   // never installed for a cipher without an IV

@@ -131,15 +131,14 @@ private:
     static PyObject* update(PyObject* self, PyObject* data) {
         ByteArg bytes;
         if (!read_bytes(data, bytes, "update", "data")) return nullptr;
-        Serialized held(as_object(self)->lock, bytes.size() >= kReleaseGilFrom);
-        held.run([&] { core(self).update(bytes.view()); });
+        as_object(self)->lock.run(bytes.size() >= kReleaseGilFrom, [&] { core(self).update(bytes.view()); });
         Py_RETURN_NONE;
     }
 
     // The digest so far into out; its length is the algorithm's.
     static void digest_into(PyObject* self, uint8_t (&out)[kMaxDigestBytes]) {
         size_t length = 0;
-        Serialized held(as_object(self)->lock);
+        as_object(self)->lock.wait_until_idle();
         core(self).digest(out, &length);   // a concrete digest never refuses
     }
 
@@ -156,10 +155,10 @@ private:
     }
 
     static PyObject* getstate(PyObject* self, PyObject* = nullptr) {
-        // Room first: making it may run Python code, which must not find the lock held.
+        // Room first: making it may run Python code, which may let another thread's call start.
         PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(Core::kStateSize));
         if (!result) return nullptr;
-        Serialized held(as_object(self)->lock);
+        as_object(self)->lock.wait_until_idle();
         core(self).getstate(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
         return result;
     }

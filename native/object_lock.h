@@ -1,17 +1,18 @@
-// One object's calls, one after another, once any of them has run without
-// the GIL.
+// One object's calls, one after another, though large ones run without the GIL.
 //
-// Until a call on an object hands the GIL back during its work, the GIL alone
-// keeps the object's calls apart and none of them touches the mutex: a small
-// call pays for one test of a flag. The first large call sets that flag (with
-// the GIL held, and it never goes back), and from then on every call that
-// reads or writes the core state holds the mutex while it does.
+// A call on a large input marks its object busy, hands the GIL back for the
+// core work and takes it again before it clears the mark. The mark is read
+// and written with the GIL held only, so a call that holds the GIL and finds
+// the object idle has the object to itself for as long as it keeps the GIL:
+// a small call pays for one test of a flag and takes no lock at all.
 //
-// Nothing waits for the mutex while holding the GIL: a busy mutex is waited
-// for with the GIL handed back, so the thread that holds the mutex can always
-// take the GIL again and finish. No Python API is called while the mutex is
-// held, so no Python code (a finaliser run by the collector, say) can come
-// back to the same object on the same thread and wait for itself.
+// A call that finds the object busy waits for it with the GIL handed back.
+// The busy call holds the mutex from before it hands the GIL back until
+// after it has taken the GIL again and cleared the mark, so the waiter sleeps
+// on the mutex and wakes when the object is idle (it looks again, with the
+// GIL, in case a third thread got there first). Nothing ever waits for the
+// mutex while holding the GIL for longer than a waiter's lock and unlock, so
+// the busy call can always take the GIL back and finish.
 //
 // The mutex lives in the Python object, which is freed only when its last
 // reference goes; a running or waiting call holds one, so the mutex outlives
@@ -31,62 +32,42 @@ inline constexpr size_t kReleaseGilFrom = 2048;
 
 class ObjectLock {
 public:
-    // True once a call on the object has run without the GIL. Read and
-    // written with the GIL held only.
-    bool in_use() const noexcept { return in_use_; }
-    void start_using() noexcept { in_use_ = true; }
-
-    // With the GIL held, and held again on return. Waits, if it must, with the GIL handed back.
-    void acquire() noexcept {
-        if (mutex_.try_lock()) return;
-        Py_BEGIN_ALLOW_THREADS
-        mutex_.lock();
-        Py_END_ALLOW_THREADS
+    // With the GIL held, and held again on return: returns once no call on
+    // the object runs without the GIL. Call it right before the core work,
+    // with no Python API between the two.
+    void wait_until_idle() noexcept {
+        while (busy_) {
+            Py_BEGIN_ALLOW_THREADS
+            mutex_.lock();
+            mutex_.unlock();
+            Py_END_ALLOW_THREADS
+        }
     }
-    void release() noexcept { mutex_.unlock(); }
+
+    // With the GIL held and the object idle: runs work() with the GIL handed
+    // back. work() must touch no Python object: its inputs and outputs are
+    // already taken.
+    template <class Work>
+    void run_released(Work&& work) {
+        busy_ = true;
+        mutex_.lock();   // free: only a waiter's lock and unlock can be in the way
+        Py_BEGIN_ALLOW_THREADS
+        work();
+        Py_END_ALLOW_THREADS
+        busy_ = false;
+        mutex_.unlock();
+    }
+
+    // Runs work() with the GIL handed back for a large call, with it held otherwise.
+    template <class Work>
+    void run(bool large, Work&& work) {
+        wait_until_idle();
+        if (large) run_released(work); else work();
+    }
 
 private:
     std::mutex mutex_;
-    bool in_use_ = false;
-};
-
-// Holds an object's lock for one stretch of core work when the object has one
-// in use (or `large` says this call is about to start using it); holds nothing otherwise.
-class Serialized {
-public:
-    explicit Serialized(ObjectLock& lock, bool large = false) noexcept : large_(large) {
-        if (large) lock.start_using();
-        if (!lock.in_use()) return;
-        lock.acquire();
-        lock_ = &lock;
-    }
-    Serialized(const Serialized&) = delete;
-    Serialized& operator=(const Serialized&) = delete;
-    ~Serialized() {
-        if (lock_) lock_->release();
-    }
-
-    // Runs work() while the lock is held: with the GIL handed back for a
-    // large call, and then the lock is let go before the GIL is taken back, so
-    // that a waiting thread starts at once. work() must touch no Python
-    // object: its inputs and outputs are already taken.
-    template <class Work>
-    void run(Work&& work) {
-        if (!large_) {
-            work();
-            return;
-        }
-        ObjectLock* held = lock_;
-        lock_ = nullptr;
-        Py_BEGIN_ALLOW_THREADS
-        work();
-        if (held) held->release();
-        Py_END_ALLOW_THREADS
-    }
-
-private:
-    ObjectLock* lock_ = nullptr;
-    bool large_;
+    bool busy_ = false;
 };
 
 // Runs work() with the GIL handed back, for an object no other thread can
