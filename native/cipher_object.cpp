@@ -230,7 +230,7 @@ private:
         auto work = [&] {
             if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
         };
-        if (bytes.size() >= kReleaseGilFrom) o->lock.run_released(work); else work();
+        if (bytes.size() >= kReleaseGilFrom) [[unlikely]] o->lock.run_released(work); else work();
         return result;
     }
 

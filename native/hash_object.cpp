@@ -131,8 +131,17 @@ private:
     static PyObject* update(PyObject* self, PyObject* data) {
         ByteArg bytes;
         if (!read_bytes(data, bytes, "update", "data")) return nullptr;
-        as_object(self)->lock.run(bytes.size() >= kReleaseGilFrom, [&] { core(self).update(bytes.view()); });
+        ObjectLock& lock = as_object(self)->lock;
+        if (lock.takes_at_once(bytes.size())) [[likely]] {
+            core(self).update(bytes.view());
+        } else {
+            update_waiting_or_released(self, bytes);
+        }
         Py_RETURN_NONE;
+    }
+
+    [[gnu::noinline]] static void update_waiting_or_released(PyObject* self, const ByteArg& bytes) {
+        as_object(self)->lock.run(bytes.size() >= kReleaseGilFrom, [&] { core(self).update(bytes.view()); });
     }
 
     // The digest so far into out; its length is the algorithm's.

@@ -26,9 +26,13 @@
 namespace ocelot::objects {
 
 // Inputs at least this long are worked on with the GIL handed back. Below it
-// the hand-over costs more than other threads gain: see docs/reference.md for
-// the measurement.
-inline constexpr size_t kReleaseGilFrom = 2048;
+// the hand-over costs the calling thread more than 1% for the fastest loops:
+// see docs/reference.md for the measurement. The flat module's wrappers read
+// the same macro, so that one -D moves both (0: every call hands the GIL back).
+#ifndef OCELOT_GIL_RELEASE_MINIMUM
+#define OCELOT_GIL_RELEASE_MINIMUM (8 * 1024)
+#endif
+inline constexpr size_t kReleaseGilFrom = OCELOT_GIL_RELEASE_MINIMUM;
 
 class ObjectLock {
 public:
@@ -36,19 +40,18 @@ public:
     // the object runs without the GIL. Call it right before the core work,
     // with no Python API between the two.
     void wait_until_idle() noexcept {
-        while (busy_) {
-            Py_BEGIN_ALLOW_THREADS
-            mutex_.lock();
-            mutex_.unlock();
-            Py_END_ALLOW_THREADS
-        }
+        if (busy_) [[unlikely]] wait_while_busy();
     }
+
+    // True when a call on `bytes` can run there and then: the object is idle
+    // and the call is small. With the GIL held.
+    bool takes_at_once(size_t bytes) const noexcept { return !busy_ && bytes < kReleaseGilFrom; }
 
     // With the GIL held and the object idle: runs work() with the GIL handed
     // back. work() must touch no Python object: its inputs and outputs are
     // already taken.
     template <class Work>
-    void run_released(Work&& work) {
+    [[gnu::noinline]] void run_released(Work&& work) {
         busy_ = true;
         mutex_.lock();   // free: only a waiter's lock and unlock can be in the way
         Py_BEGIN_ALLOW_THREADS
@@ -62,10 +65,19 @@ public:
     template <class Work>
     void run(bool large, Work&& work) {
         wait_until_idle();
-        if (large) run_released(work); else work();
+        if (large) [[unlikely]] run_released(work); else work();
     }
 
 private:
+    [[gnu::noinline, gnu::cold]] void wait_while_busy() noexcept {
+        while (busy_) {
+            Py_BEGIN_ALLOW_THREADS
+            mutex_.lock();
+            mutex_.unlock();
+            Py_END_ALLOW_THREADS
+        }
+    }
+
     std::mutex mutex_;
     bool busy_ = false;
 };
