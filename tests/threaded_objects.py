@@ -13,9 +13,9 @@ import time
 import ocelot_crypto
 from ocelot_crypto import ARC4, CAST, DES, DES3, IDEA, RC2, RC5, Blowfish
 
-# Calls below the object layer's threshold keep the GIL; these sizes fall on both sides of it.
-SMALL = (8, 64, 1016)
-LARGE = (2048, 4104, 24576)
+# Calls from 8 KiB on run without the GIL, smaller ones keep it; these sizes fall on both sides.
+SMALL = (8, 64, 1016, 8184)
+LARGE = (8192, 12296, 24576)
 THREADS = 4
 
 CIPHERS = {
@@ -186,7 +186,7 @@ def shared_cipher(name, seed=4):
 def shared_hash(name, seed=5):
     rng = random.Random(seed)
     # Two sizes, one each side of the threshold, so that the prefixes to allow stay few.
-    plans = [[rng.choice((64, 3000)) for _ in range(10)] for _ in range(THREADS)]
+    plans = [[rng.choice((64, 9000)) for _ in range(10)] for _ in range(THREADS)]
     total = sum(map(sum, plans))
     # The lengths whole calls can add up to: every prefix a serial order can show.
     reachable = {0}
