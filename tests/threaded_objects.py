@@ -186,7 +186,7 @@ def shared_cipher(name, seed=4):
 def shared_hash(name, seed=5):
     rng = random.Random(seed)
     # Two sizes, one each side of the threshold, so that the prefixes to allow stay few.
-    plans = [[rng.choice((64, 9000)) for _ in range(10)] for _ in range(THREADS)]
+    plans = [[rng.choice((64, 65536)) for _ in range(10)] for _ in range(THREADS)]
     total = sum(map(sum, plans))
     # The lengths whole calls can add up to: every prefix a serial order can show.
     reachable = {0}
