@@ -8,7 +8,7 @@ calls the rows include calls just below and at the size from which the GIL is
 handed back, and small calls on an object that has had a large one, so that
 the cost of the hand-over and of serialising an object's calls shows.
 
-  python3 bench/compare_object_builds.py OLD_BUILD_DIR NEW_BUILD_DIR [--reps 7] [--only TEXT ...]
+  python3 bench/compare_object_builds.py OLD_BUILD_DIR NEW_BUILD_DIR [--reps 7] [--only TEXT ...] [--cpus auto]
 
 A build dir is one that holds ocelot_crypto/_native*.so (a CMake build dir).
 """
@@ -24,7 +24,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import CIPHERS, HASHES, IV  # noqa: E402
-from compare_builds import batch, calls_for  # noqa: E402
+from compare_builds import batch  # noqa: E402
+from harness import calibrate, pin  # noqa: E402
 
 KIB, MIB = 1 << 10, 1 << 20
 HASH_NAMES = {"MD2Hash": "md2", "MD5Hash": "md5", "SHAHash": "sha1", "RIPEMDHash": "ripemd160"}
@@ -86,9 +87,11 @@ def main():
     ap.add_argument("--reps", type=int, default=7)
     ap.add_argument("--seconds", type=float, default=0.03, help="length of one batch")
     ap.add_argument("--only", action="append", help="only the cases whose label contains this (repeatable)")
+    ap.add_argument("--cpus", default="auto", help="'auto' (the idlest core), a comma-separated list, or 'none'")
     args = ap.parse_args()
     if args.reps < 5:
         sys.exit("the regression rule wants at least 5 repetitions")
+    print(pin(args.cpus) if args.cpus != "none" else "not pinned", end="\n\n")
     root = tempfile.mkdtemp(prefix="ocelot-compare-objects-")
     sys.path.insert(0, root)
     data = os.urandom(MIB)
@@ -101,11 +104,13 @@ def main():
         assert label == label_new
         if args.only and not any(word in label for word in args.only):
             continue
-        k = calls_for(f_old, args.seconds)
+        k = calibrate(lambda k, f=f_old: batch(f, k) * k, args.seconds)
         o, n = [], []
-        for _ in range(args.reps):
-            o.append(batch(f_old, k))
-            n.append(batch(f_new, k))
+        for rep in range(args.reps):   # the order swapped each repetition
+            pair = (f_old, f_new) if rep % 2 == 0 else (f_new, f_old)
+            times = [batch(f, k) for f in pair]
+            o.append(times[rep % 2])
+            n.append(times[1 - rep % 2])
         # Throughput in MB/s, small calls in calls per microsecond: higher is better for both.
         scale = (nbytes / 1e6) if nbytes else 1e-6
         ro, rn = [scale / t for t in o], [scale / t for t in n]
@@ -117,7 +122,7 @@ def main():
               f" {'ok' if ok else 'SLOWER'} |", flush=True)
         if not ok:
             slower.append(label)
-    print(f"\n{args.reps} repetitions, old and new batches alternating; spread = (max - min) / median;"
+    print(f"\n{args.reps} repetitions, old and new batches alternating, the order swapped each time; spread = (max - min) / median;"
           f" rule: new median >= old median - max(2%, old spread)")
     print("slower: " + (", ".join(slower) if slower else "none"))
     shutil.rmtree(root, ignore_errors=True)
