@@ -4,6 +4,7 @@ Large calls run with the GIL handed back, so every workload here runs in a
 child interpreter (tests/threaded_objects.py): a fault in the locking could
 corrupt memory, and must fail one test rather than end the run.
 """
+import hashlib
 import os
 import subprocess
 import sys
@@ -59,5 +60,6 @@ def test_a_bytearray_being_read_cannot_be_resized(what):
 
 
 @pytest.mark.timeout(120)
+@pytest.mark.skipif(not hasattr(hashlib, "file_digest"), reason="hashlib.file_digest is new in 3.11")
 def test_file_digest_from_several_threads(tmp_path):
     workload("file_digests", tmp_path)

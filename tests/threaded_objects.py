@@ -111,9 +111,7 @@ def separate_hashes(name, seed=2):
 
 
 def file_digests(directory):
-    """hashlib.file_digest with these constructors, from several threads at once, files of 1 MiB and more."""
-    if not hasattr(hashlib, "file_digest"):
-        return
+    """hashlib.file_digest (3.11+) with these constructors, from several threads at once, files of 1 MiB and more."""
     rng = random.Random(3)
     paths = []
     for i in range(THREADS):
