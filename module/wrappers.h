@@ -11,6 +11,7 @@
 #include <new>
 #include <type_traits>
 
+#include "module/accepted_handles.h"
 #include "module/arena.h"
 #include "module/byte_arg.h"
 #include "module/class_id.h"
@@ -96,32 +97,12 @@ inline bool handle_text(PyObject* arg, const Wrapper& w, const char** text, size
     return false;
 }
 
-// The handle object most recently accepted, with the object it named.
-// Callers pass the same handle object again and again; bytes and str are
-// immutable and the reference held here keeps the object (and so its text)
-// alive, so the same object against the same expected type passes the same
-// text check. It is remembered only once the whole check has passed, the
-// object found live and really of the class the text names. Since no address
-// is ever given to a second object (module/arena.h), an object still live at
-// that address later is that same object, of that same class: a call with the
-// remembered handle object checks liveness alone.
-struct LastAccepted {
-    PyObject* handle = nullptr;   // owned reference
-    const char* expected = nullptr;
-    void* address = nullptr;
-};
-inline LastAccepted last_accepted;
+// What a handle is resolved for: an operation on its object, or its delete,
+// which also takes the null handle as "none" and leaves nothing remembered.
+enum class Use { Operate, Delete };
 
-inline void remember(PyObject* arg, const Wrapper& w, void* address) {
-    if (!PyBytes_CheckExact(arg) && !PyUnicode_CheckExact(arg)) return;
-    Py_INCREF(arg);
-    PyObject* previous = last_accepted.handle;
-    last_accepted = LastAccepted{arg, w.handle_type, address};
-    Py_XDECREF(previous);
-}
-
-// The whole check, for any handle object but the remembered one.
-[[gnu::always_inline]] inline bool resolve_text(PyObject* arg, const Wrapper& w, void** object, bool null_allowed) {
+// The whole check, for any handle object not remembered as accepted.
+[[gnu::always_inline]] inline bool resolve_text(PyObject* arg, const Wrapper& w, void** object, Use use) {
     const char* text;
     size_t length;
     void* address = nullptr;
@@ -130,7 +111,7 @@ inline void remember(PyObject* arg, const Wrapper& w, void* address) {
     if (!registry::check_handle(text, length, w.handle_type, w.handle_type_length, &address, &tag))
         return handle_error(w), false;
     if (!address) {
-        if (!null_allowed) return handle_error(w), false;
+        if (use != Use::Delete) return handle_error(w), false;
         *object = nullptr;
         return true;
     }
@@ -142,22 +123,28 @@ inline void remember(PyObject* arg, const Wrapper& w, void* address) {
     ClassId actual;
     if (!live::find(address, &actual) || !derives_from(actual, w.cls) || !derives_from(actual, named))
         return handle_error(w), false;
-    remember(arg, w, address);
+    if (use == Use::Operate) accepted_handles.remember(arg, address, named);
     *object = address;
     return true;
 }
 
 // The object a handle argument names; false with the exception set. The null
-// handle (or address 0) is an object only for the delete wrappers, as "none".
+// handle (or address 0) is an object only for a delete, as "none".
 // Always inlined: the remembered handle's path is most of a small call.
-[[gnu::always_inline]] inline bool resolve(PyObject* arg, const Wrapper& w, void** object,
-                                           bool null_allowed = false) {
-    if (arg == last_accepted.handle && w.handle_type == last_accepted.expected) {
-        if (!is_live(last_accepted.address, w.cls)) return handle_error(w), false;
-        *object = last_accepted.address;
+[[gnu::always_inline]] inline bool resolve(PyObject* arg, const Wrapper& w, void** object, Use use = Use::Operate) {
+    // A handle's text names a class, and is accepted wherever that class or
+    // one of its ancestors is expected; elsewhere the whole check refuses it.
+    const AcceptedHandles::Entry* known = accepted_handles.find(arg);
+    if (known && derives_from(known->named, w.cls)) {
+        void* address = known->address;
+        if (!is_live(address, w.cls)) {
+            accepted_handles.forget(arg);   // deleted through another handle object: nothing to keep
+            return handle_error(w), false;
+        }
+        *object = address;
         return true;
     }
-    return resolve_text(arg, w, object, null_allowed);
+    return resolve_text(arg, w, object, use);
 }
 
 template <class T>
@@ -288,8 +275,9 @@ template <const Wrapper& W, class T>
 PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
-    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address, true)) return nullptr;
+    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address, Use::Delete)) return nullptr;
     if (address) {
+        accepted_handles.forget(args[0]);
         uint32_t size = live::remove(address);
         T& object = object_at<T>(address);
         void* storage = dynamic_cast<void*>(&object);   // where the object of its own class starts

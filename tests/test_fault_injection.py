@@ -113,6 +113,8 @@ for cls in CIPHERS:
         continue
     new, args = CTORS[cls]
     h, twin = new(*args), new(*args)
+    # the module keeps a reference to handle objects it accepted: have it taken before any count
+    Ocelot.StreamCipher_getmode(h), Ocelot.StreamCipher_getmode(twin)
     ops = [("encrypt", (bytes(16),)), ("decrypt", ("16 chars of text",)), ("encrypt", (bytearray(8),))]
     if cls != "RC4Cipher":
         ops.append(("reinit", (IV,)))

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Small calls with 1, 2 and 8 objects used in turn, against hashlib and
+`cryptography`, or two builds of the module side by side.
+
+A handle check that only remembers the last handle is fast for one object
+and slow for two used in turn, so every case here is timed with 1, 2 and 8
+objects: one timeit statement calls the function once per object, in turn,
+and the time is divided by the number of objects.
+
+  PYTHONPATH=<build dir> python3 bench/small_calls.py [--runs 7]
+  python3 bench/small_calls.py --old OLD_BUILD_DIR --new NEW_BUILD_DIR [--runs 7]
+
+The first form prints ns per call for the module, ocelot_crypto's objects,
+hashlib and `cryptography`, and the module's ratio to the peer (median and
+spread over the runs). The second times the module's cases on both builds,
+interleaved run by run, and holds the new one to the regression rule.
+
+collect(runs) gives {(call, objects): {implementation: [ns per call, one per
+run]}}, the shape bench/results.py tabulates.
+"""
+
+import argparse
+import glob
+import importlib.machinery
+import importlib.util
+import os
+import statistics
+import sys
+import timeit
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from cases import CIPHERS, HASHES, IV  # noqa: E402
+
+COUNTS = (1, 2, 8)
+BLOCK64 = bytes(range(64))
+BLOCK8 = bytes(8)
+# The 8-byte CBC encrypt cases: every block cipher `cryptography` also has.
+CBC_CASES = [c for c in CIPHERS if not c.stream and c.label != "RC5-32/12"]
+
+
+def ns_per_op(stmt, ops, names, seconds=0.01):
+    """ns per call: the best of 3 batches of a timeit statement making `ops` calls."""
+    t = timeit.Timer(stmt, globals=names)
+    number = 1000
+    while True:
+        elapsed = min(t.repeat(repeat=3, number=number))
+        if elapsed >= seconds:
+            return elapsed / number / ops * 1e9
+        number *= 2
+
+
+def in_turn(fn, objects, *data):
+    """A runner making n calls fn(h0, d); fn(h1, d); ...: ns per call."""
+    args = ", d" if data else ""
+    stmt = "; ".join(f"f(h{i}{args})" for i in range(len(objects)))
+    names = {"f": fn, **{f"h{i}": h for i, h in enumerate(objects)}, **({"d": data[0]} if data else {})}
+    return lambda: ns_per_op(stmt, len(objects), names)
+
+
+def bound_in_turn(methods, *data):
+    """A runner making n bound-method calls u0(d); u1(d); ...: ns per call."""
+    args = "d" if data else ""
+    stmt = "; ".join(f"u{i}({args})" for i in range(len(methods)))
+    names = {**{f"u{i}": m for i, m in enumerate(methods)}, **({"d": data[0]} if data else {})}
+    return lambda: ns_per_op(stmt, len(methods), names)
+
+
+def module_cases(O, counts=COUNTS):
+    """{(call, objects): runner} for one build of the module; its objects live as long as the runners."""
+    found = {}
+    md5_case = next(h for h in HASHES if h.ocelot == "MD5Hash")
+    sha_case = next(h for h in HASHES if h.ocelot == "SHAHash")
+    for count in counts:
+        for case in (md5_case, sha_case):
+            handles = [getattr(O, f"new_{case.ocelot}")(b"") for _ in range(count)]
+            update = getattr(O, f"{case.ocelot}_update")
+            found[(f"{case.label} update 0 B", count)] = in_turn(update, handles, b"")
+            found[(f"{case.label} update 64 B", count)] = in_turn(update, handles, BLOCK64)
+            found[(f"{case.label} digest", count)] = in_turn(getattr(O, f"{case.ocelot}_digest"), handles)
+        for case in CBC_CASES:
+            new = getattr(O, "new_" + case.ocelot)
+            handles = [new(case.key, O.CBC, IV) for _ in range(count)]
+            found[(f"{case.label} CBC encrypt 8 B", count)] = in_turn(getattr(O, case.ocelot + "_encrypt"),
+                                                                       handles, BLOCK8)
+    return found
+
+
+def peer_cases(counts=COUNTS):
+    """{(call, objects): {peer: runner}} for ocelot_crypto, hashlib and `cryptography`, where installed."""
+    import peers
+
+    try:
+        import ocelot_crypto
+    except ImportError:
+        ocelot_crypto = None
+    found = {}
+    for count in counts:
+        for case in HASHES:
+            if case.ocelot not in ("MD5Hash", "SHAHash"):
+                continue
+            libs = [peers.hashlib_hash(case) for _ in range(count)]
+            objs = [ocelot_crypto.new(case.hashlib) for _ in range(count)] if ocelot_crypto else None
+            for what, data in (("update 0 B", b""), ("update 64 B", BLOCK64)):
+                runners = {}
+                if objs:
+                    runners["ocelot_crypto"] = bound_in_turn([o.update for o in objs], data)
+                if all(libs):
+                    runners["hashlib"] = bound_in_turn([o.update for o in libs], data)
+                found[(f"{case.label} {what}", count)] = runners
+            runners = {}
+            if objs:
+                runners["ocelot_crypto"] = bound_in_turn([o.digest for o in objs])
+            if all(libs):
+                runners["hashlib"] = bound_in_turn([o.digest for o in libs])
+            found[(f"{case.label} digest", count)] = runners
+        for case in CBC_CASES:
+            theirs = [peers.cryptography.cipher(case, "CBC") for _ in range(count)]
+            found[(f"{case.label} CBC encrypt 8 B", count)] = (
+                {"cryptography": bound_in_turn(theirs, BLOCK8)} if all(theirs) else {})
+    return found
+
+
+def interleaved(runners, runs):
+    """{name: [value per run]}: each run calls every runner once, in turn."""
+    out = {name: [] for name in runners}
+    for _ in range(runs):
+        for name, run in runners.items():
+            out[name].append(run())
+    return out
+
+
+def collect(runs=5, counts=COUNTS, only=None):
+    """{(call, objects): {implementation: [ns per call, one per run]}}; 'Ocelot' is the flat module."""
+    import Ocelot
+
+    ours = chosen(module_cases(Ocelot, counts), only)
+    theirs = peer_cases(counts)
+    return {key: interleaved({"Ocelot": run, **theirs.get(key, {})}, runs) for key, run in ours.items()}
+
+
+def stat(values):
+    med = statistics.median(values)
+    return med, (max(values) - min(values)) / med
+
+
+def load_build(directory, name):
+    """The Ocelot extension in `directory`, loaded as its own module object."""
+    paths = glob.glob(os.path.join(directory, "Ocelot*.so"))
+    if len(paths) != 1:
+        sys.exit(f"expected one Ocelot*.so in {directory}, found {paths}")
+    loader = importlib.machinery.ExtensionFileLoader("Ocelot", paths[0])
+    spec = importlib.util.spec_from_file_location("Ocelot", paths[0], loader=loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    sys.modules.setdefault("Ocelot", module)
+    return module
+
+
+def print_peers(runs, counts, only):
+    results = collect(runs, counts, only)
+    print(f"{'call':26} {'objs':>4} {'Ocelot ns':>14} {'ocelot_crypto':>14} {'peer ns':>14} "
+          f"{'Ocelot/peer':>18}")
+    for (what, count), per in results.items():
+        peer = per.get("hashlib") or per.get("cryptography")
+        cells = []
+        for values in (per["Ocelot"], per.get("ocelot_crypto"), peer):
+            if values:
+                med, spread = stat(values)
+                cells.append(f"{med:7.1f} ±{100 * spread:3.0f}%")
+            else:
+                cells.append("missing")
+        if peer:
+            ratios = [a / b for a, b in zip(per["Ocelot"], peer)]
+            med, spread = stat(ratios)
+            cells.append(f"{med:.3f} [{min(ratios):.3f}..{max(ratios):.3f}]")
+        else:
+            cells.append("missing")
+        print(f"{what:26} {count:4} " + " ".join(f"{c:>14}" for c in cells[:3]) + f" {cells[3]:>18}", flush=True)
+    print(f"\n{runs} runs, each timing every implementation once in turn; median ±spread ((max-min)/median);"
+          " Ocelot/peer: median of the per-run ratios [range]")
+
+
+def chosen(cases, only):
+    return {key: run for key, run in cases.items() if not only or any(word in key[0] for word in only)}
+
+
+def print_builds(old_dir, new_dir, runs, counts, only):
+    old = chosen(module_cases(load_build(old_dir, "old"), counts), only)
+    new = chosen(module_cases(load_build(new_dir, "new"), counts), only)
+    print(f"{'call':26} {'objs':>4} {'old ns':>14} {'new ns':>14} {'new/old speed':>14}  rule")
+    slower = []
+    for key in old:
+        per = interleaved({"old": old[key], "new": new[key]}, runs)
+        # Speed is calls per ns; the rule compares medians of speed.
+        so = [1 / v for v in per["old"]]
+        sn = [1 / v for v in per["new"]]
+        mo, spo = stat(so)
+        mn, _ = stat(sn)
+        ok = mn >= mo * (1 - max(0.02, spo))
+        ratios = [a / b for a, b in zip(per["old"], per["new"])]
+        cells = [f"{stat(per[k])[0]:7.1f} ±{100 * stat(per[k])[1]:3.0f}%" for k in ("old", "new")]
+        print(f"{key[0]:26} {key[1]:4} {cells[0]:>14} {cells[1]:>14} {statistics.median(ratios):14.3f}  "
+              f"{'ok' if ok else 'SLOWER'}", flush=True)
+        if not ok:
+            slower.append(f"{key[0]} x{key[1]}")
+    print(f"\n{runs} runs, old and new alternating; spread = (max - min) / median;"
+          " rule: new median speed >= old median - max(2%, old spread)")
+    print("slower: " + (", ".join(slower) if slower else "none"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--old")
+    parser.add_argument("--new")
+    parser.add_argument("--objects", type=int, action="append", help="object counts (repeatable; default 1, 2, 8)")
+    parser.add_argument("--only", action="append", help="only the calls whose name holds this (repeatable)")
+    args = parser.parse_args()
+    if args.runs < 5:
+        sys.exit("at least 5 runs: medians and spreads need them")
+    if bool(args.old) != bool(args.new):
+        sys.exit("--old and --new go together")
+    if args.old:
+        print_builds(args.old, args.new, args.runs, tuple(args.objects or COUNTS), args.only)
+    else:
+        print_peers(args.runs, tuple(args.objects or COUNTS), args.only)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

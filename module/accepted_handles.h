@@ -1,0 +1,117 @@
+// The handle objects recently accepted, each with the object it named.
+//
+// Callers pass the same few handle objects again and again, often several in
+// turn (two hashes fed alternately, a cipher per stream), and a handle is
+// passed to its class's functions and to its ancestors' alike (an MD5 handle
+// to MD5Hash_update and to the shared hexdigest). An entry is made only once
+// a handle object has passed the whole check: its text, and an object live
+// at that address that really is of the class the text names. The entry
+// keeps the address and that named class. A later call with the same handle
+// object, where the named class or one of its ancestors is expected, then
+// checks liveness alone. That is sound because:
+//   - each entry holds a reference to its handle object, an exact bytes or
+//     str, which is immutable: while it is remembered it cannot change its
+//     text, nor be freed and its address given to another handle object;
+//   - a text naming a class is accepted exactly where that class or an
+//     ancestor is expected (the one rule of module/registrations.cpp), so
+//     where the named class does not derive from the expected one, the call
+//     takes the whole check, which refuses it;
+//   - no object address is ever given out twice (module/arena.h), so an
+//     object still live at the remembered address is the object that was
+//     checked, of the class it was checked to be; a deleted one is refused
+//     at once, by the liveness check, whatever is made after it.
+// Nothing Python code does (in a __str__ or __buffer__ run by a conversion)
+// can make an entry wrong: it can delete objects, which the liveness check
+// sees, but it cannot alter a remembered handle object, and a new object
+// never takes a remembered address.
+//
+// Two ways per set, 64 sets picked by the handle object's address: eight
+// handles used in turn fit with a few percent chance of a set overflowing,
+// and a hit reads one cache line. A newly accepted handle goes in the first
+// way and pushes the first way's entry into the second, so a set keeps the
+// two most recently accepted of its handles. No allocation, and a reference
+// given up is an exact bytes or str whose deallocation runs no Python code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "module/class_id.h"
+#include "module/python.h"
+
+namespace ocelot::wrap {
+
+class AcceptedHandles {
+public:
+    static constexpr size_t kSets = 64;
+
+    struct Entry {
+        PyObject* handle = nullptr;   // owned reference (in the sets; the copy in last_ owns none)
+        void* address = nullptr;      // the object the handle names
+        ClassId named = ClassId::Count;   // the class its text names, which the object really is
+    };
+
+    // What is remembered of a handle object, or nullptr. The entry found
+    // last is tried first, so that one object used over and over pays one
+    // compare.
+    [[gnu::always_inline]] const Entry* find(PyObject* handle) noexcept {
+        if (last_.handle == handle) return &last_;
+        const Set& set = sets_[index(handle)];
+        for (const Entry& e : set.way) {
+            if (e.handle == handle) {
+                last_ = e;
+                return &last_;
+            }
+        }
+        return nullptr;
+    }
+
+    // Remembers an accepted exact bytes or str handle (others are not
+    // immutable, and are simply not remembered).
+    void remember(PyObject* handle, void* address, ClassId named) noexcept {
+        if (!PyBytes_CheckExact(handle) && !PyUnicode_CheckExact(handle)) return;
+        Set& set = sets_[index(handle)];
+        PyObject* evicted = set.way[1].handle;
+        Py_INCREF(handle);
+        set.way[1] = set.way[0];
+        set.way[0] = Entry{handle, address, named};
+        last_ = set.way[0];
+        Py_XDECREF(evicted);
+    }
+
+    // Drops what is remembered of a handle object (when its object is
+    // deleted: the reference need not outlive it).
+    void forget(PyObject* handle) noexcept {
+        if (last_.handle == handle) last_ = Entry{};
+        Set& set = sets_[index(handle)];
+        int dropped = 0;
+        if (set.way[1].handle == handle) {
+            set.way[1] = Entry{};
+            ++dropped;
+        }
+        if (set.way[0].handle == handle) {
+            set.way[0] = set.way[1];
+            set.way[1] = Entry{};
+            ++dropped;
+        }
+        while (dropped--) Py_DECREF(handle);   // last: the set is consistent whatever deallocation does
+    }
+
+private:
+    struct alignas(64) Set {
+        Entry way[2];
+    };
+
+    static size_t index(PyObject* handle) noexcept {
+        // Fibonacci hashing: the top bits of the product depend on every bit
+        // of the address, so handle objects allocated side by side spread out.
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(handle) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    static_assert(kSets == 64, "index() takes the top six bits");
+
+    Set sets_[kSets];
+    Entry last_;
+};
+
+inline AcceptedHandles accepted_handles;
+
+}  // namespace ocelot::wrap
