@@ -62,10 +62,14 @@ public:
         if (!data.empty()) Policy::update(context_, data.data(), data.size());
     }
 
-    // Finalises a copy, so the computation goes on untouched.
-    DigestRefusal digest(uint8_t (&out)[kMaxDigestBytes], size_t* length) const override {
+    // kDigestSize bytes into out. Finalises a copy, so the computation goes on untouched.
+    void digest_into(uint8_t* out) const {
         typename Policy::Context copy = context_;
         Policy::finish(copy, out);
+    }
+
+    DigestRefusal digest(uint8_t (&out)[kMaxDigestBytes], size_t* length) const override {
+        digest_into(out);
         *length = kDigestSize;
         return DigestRefusal::None;
     }

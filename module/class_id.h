@@ -91,6 +91,13 @@ constexpr bool derives_from(ClassId actual, ClassId expected) {
     return (kAncestors[static_cast<size_t>(actual)] >> static_cast<unsigned>(expected)) & 1u;
 }
 
+// True when some other class derives from c.
+constexpr bool has_descendants(ClassId c) {
+    for (size_t d = 0; d < kClassCount; ++d)
+        if (class_at(d) != c && derives_from(class_at(d), c)) return true;
+    return false;
+}
+
 // The module functions a class has: a cipher has new, encrypt, decrypt and
 // getmode, and reinit once it has an IV; a hash has new, update, digest,
 // hexdigest, getstate and setstate; then the row's extra functions.

@@ -45,7 +45,7 @@ HASH_WRAPPERS(RIPEMDHash)
 // The derived classes' digest still goes through the virtual dispatch.
 #define HASH_ENTRIES(Class)                                                                                \
     {#Class "_hexdigest", FAST((wrap::plain_operation<kHashHexdigest, Hash, &ops::hexdigest>)), nullptr}, \
-    {#Class "_digest", FAST((wrap::plain_operation<k##Class##Digest, Class, &ops::digest>)), nullptr},    \
+    {#Class "_digest", FAST((wrap::plain_operation<k##Class##Digest, Class, &ops::digest<Class>>)), nullptr},    \
     {#Class "_setstate", FAST((wrap::data_operation<k##Class##Setstate, Class, &ops::setstate<Class>>)), nullptr}, \
     {#Class "_getstate", FAST((wrap::plain_operation<k##Class##Getstate, Class, &ops::getstate<Class>>)), nullptr}, \
     {#Class "_update", FAST((wrap::data_operation<k##Class##Update, Class, &ops::update<Class>>)), nullptr},     \
@@ -108,7 +108,7 @@ PyMethodDef kFunctionTable[] = {
     HASH_ENTRIES(MD5Hash),
     HASH_ENTRIES(MD2Hash),
     {"Hash_hexdigest", FAST((wrap::plain_operation<kHashHexdigest, Hash, &ops::hexdigest>)), nullptr},
-    {"Hash_digest", FAST((wrap::plain_operation<kHashDigest, Hash, &ops::digest>)), nullptr},
+    {"Hash_digest", FAST((wrap::plain_operation<kHashDigest, Hash, &ops::digest<Hash>>)), nullptr},
     {"Hash_setstate", FAST((wrap::data_operation<kHashSetstate, Hash, &ops::setstate<Hash>>)), nullptr},
     {"Hash_getstate", FAST((wrap::plain_operation<kHashGetstate, Hash, &ops::getstate<Hash>>)), nullptr},
     {"Hash_update", FAST((wrap::data_operation<kHashUpdate, Hash, &ops::update<Hash>>)), nullptr},

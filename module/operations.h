@@ -13,6 +13,7 @@
 #include "ciphers/cipher.h"
 #include "hashes/hash.h"
 #include "module/byte_arg.h"
+#include "module/class_types.h"
 #include "module/hex.h"
 #include "module/python.h"
 #include "module/refusals.h"
@@ -97,12 +98,22 @@ PyObject* setstate(T& h, const ByteArg& state) {
     }
 }
 
-// Through the virtual digest: the object's own algorithm, whatever the handle.
-inline PyObject* digest(Hash& h) {
-    uint8_t d[kMaxDigestBytes];
-    size_t n = 0;
-    if (DigestRefusal r = h.digest(d, &n); r != DigestRefusal::None) return raise(r);
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d), static_cast<Py_ssize_t>(n));
+// The object's own algorithm, whatever the handle. A class no other class
+// derives from has that algorithm in every object its handle can name: its
+// digest is written straight into the result. Any other goes through the
+// virtual digest, whose length is known only once it has run.
+template <class T>
+PyObject* digest(T& h) {
+    if constexpr (requires(const T& t, uint8_t* out) { t.digest_into(out); } && !has_descendants(class_of<T>)) {
+        PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(T::kDigestSize));
+        if (result) h.digest_into(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
+        return result;
+    } else {
+        uint8_t d[kMaxDigestBytes];
+        size_t n = 0;
+        if (DigestRefusal r = h.digest(d, &n); r != DigestRefusal::None) return raise(r);
+        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d), static_cast<Py_ssize_t>(n));
+    }
 }
 
 inline PyObject* hexdigest(Hash& h) {
