@@ -87,6 +87,36 @@ def module_cases(O, counts=COUNTS):
     return found
 
 
+def mode_cases(O, label, counts=(1,)):
+    """{(call, objects): runner}: 8-byte calls of one cipher in every mode, both directions, or every small
+    call of one digest."""
+    hash_case = next((h for h in HASHES if h.label == label), None)
+    if hash_case:
+        return digest_call_cases(O, hash_case, counts)
+    case = next(c for c in CIPHERS if c.label == label)
+    extra = (case.rounds,) if case.rounds else ()
+    found = {}
+    for count in counts:
+        for mode in ("ECB", "CBC", "CFB"):
+            handles = [getattr(O, "new_" + case.ocelot)(case.key, getattr(O, mode), IV, *extra) for _ in range(count)]
+            for direction in ("encrypt", "decrypt"):
+                fn = getattr(O, f"{case.ocelot}_{direction}")
+                found[(f"{label} {mode} {direction} 8 B", count)] = in_turn(fn, handles, BLOCK8)
+    return found
+
+
+def digest_call_cases(O, case, counts):
+    found = {}
+    for count in counts:
+        handles = [getattr(O, f"new_{case.ocelot}")(b"abc") for _ in range(count)]
+        state = getattr(O, f"{case.ocelot}_getstate")(handles[0])
+        for op, data in (("update", (BLOCK64[:16],)), ("digest", ()), ("hexdigest", ()), ("getstate", ()),
+                         ("setstate", (state,))):
+            label = f"{case.label} {op}" + (" 16 B" if op == "update" else "")
+            found[(label, count)] = in_turn(getattr(O, f"{case.ocelot}_{op}"), handles, *data)
+    return found
+
+
 def peer_cases(counts=COUNTS):
     """{(call, objects): {peer: runner}} for ocelot_crypto, hashlib and `cryptography`, where installed."""
     import peers
@@ -186,9 +216,10 @@ def chosen(cases, only):
     return {key: run for key, run in cases.items() if not only or any(word in key[0] for word in only)}
 
 
-def print_builds(old_dir, new_dir, runs, counts, only):
-    old = chosen(module_cases(load_build(old_dir, "old"), counts), only)
-    new = chosen(module_cases(load_build(new_dir, "new"), counts), only)
+def print_builds(old_dir, new_dir, runs, counts, only, modes_of=None):
+    make = (lambda O: mode_cases(O, modes_of, counts)) if modes_of else (lambda O: module_cases(O, counts))
+    old = chosen(make(load_build(old_dir, "old")), only)
+    new = chosen(make(load_build(new_dir, "new")), only)
     print(f"{'call':26} {'objs':>4} {'old ns':>14} {'new ns':>14} {'new/old speed':>14}  rule")
     slower = []
     for key in old:
@@ -217,13 +248,17 @@ def main():
     parser.add_argument("--new")
     parser.add_argument("--objects", type=int, action="append", help="object counts (repeatable; default 1, 2, 8)")
     parser.add_argument("--only", action="append", help="only the calls whose name holds this (repeatable)")
+    parser.add_argument("--modes-of", metavar="LABEL", help="with --old/--new: this cipher's 8-byte calls in every mode "
+                        "and direction, or this digest's every small call, instead (a label of bench/cases.py, e.g. "
+                        "IDEA or MD5)")
     args = parser.parse_args()
     if args.runs < 5:
         sys.exit("at least 5 runs: medians and spreads need them")
     if bool(args.old) != bool(args.new):
         sys.exit("--old and --new go together")
     if args.old:
-        print_builds(args.old, args.new, args.runs, tuple(args.objects or COUNTS), args.only)
+        print_builds(args.old, args.new, args.runs, tuple(args.objects or ((1,) if args.modes_of else COUNTS)), args.only,
+                     args.modes_of)
     else:
         print_peers(args.runs, tuple(args.objects or COUNTS), args.only)
     return 0
