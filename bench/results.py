@@ -28,8 +28,15 @@ import Ocelot
 import directions
 import peer_loading
 import peers
+
+try:
+    import small_calls as small_call_cases   # the small-call cases of the handle check's own bench
+except ImportError:
+    small_call_cases = None
 from cases import CIPHERS, HASHES
-from harness import MIB, cpu_name, emit, pin, seconds_per_call
+from harness import MIB, cpu_name, emit, idlest_cpus, pin, seconds_per_call
+
+THREAD_COUNTS = (1, 2, 4, 8)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -193,6 +200,56 @@ def _once(call):
     return time.perf_counter() - t
 
 
+# ---- threads on objects of their own (bench/threads.py) ----
+
+def thread_scaling(runs):
+    """bench/threads.py's measurement on the idlest cores, or None where that
+    file is not here: ({label: {n: [scaling per run]}}, {label: [MB/s, 1 thread]}, cpus, target)."""
+    try:
+        import threads
+    except ImportError:
+        return None
+    pinned = os.sched_getaffinity(0)
+    cpus = idlest_cpus(max(THREAD_COUNTS))
+    os.sched_setaffinity(0, cpus)
+    try:
+        scaling, single = threads.measure(runs, THREAD_COUNTS)
+    finally:
+        os.sched_setaffinity(0, pinned)
+    return scaling, single, cpus, threads.TARGET
+
+
+MODEL = "hashlib MD5 update"
+
+
+def thread_targets(found, t):
+    if found is None:
+        t.ratio("threads: scaling / hashlib MD5's (bench/threads.py not here)", [], [], 0.9)
+        return
+    scaling, _, _, target = found
+    for label, per in scaling.items():
+        if label != MODEL:
+            for n in THREAD_COUNTS[1:]:
+                t.ratio(f"{label}, {n} threads: scaling / hashlib MD5's", per[n], scaling[MODEL][n], target)
+
+
+def thread_lines(found, runs):
+    if found is None:
+        return ["bench/threads.py is not in this tree: the thread case is not measured."]
+    scaling, single, cpus, _ = found
+    lines = [f"Aggregate throughput of n threads, each on an object of its own, over one thread's (median ±spread "
+             f"of {runs} runs), on CPUs {', '.join(map(str, cpus))} (the idlest then); / MD5: that scaling over "
+             "hashlib MD5's at the same n", "",
+             "| case | MB/s, 1 thread | " + " | ".join(f"{n} threads | / MD5" for n in THREAD_COUNTS[1:]) + " |",
+             "|" + "---|" * (2 + 2 * len(THREAD_COUNTS[1:]))]
+    for label, per in scaling.items():
+        cells = [cell(single[label], ".0f")]
+        for n in THREAD_COUNTS[1:]:
+            cells += [cell(per[n], ".2f"), f"{statistics.median(per[n]) / statistics.median(scaling[MODEL][n]):.2f}"]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    return lines
+
+
 # ---- targets ----
 
 class Targets:
@@ -301,11 +358,13 @@ def main():
         libraries, lib_notes = peer_loading.library_peers(work)
         hashes, hash_notes = digests(runs, libraries)
         print("digests done", file=sys.stderr, flush=True)
-        small = small_calls(small_runs)
+        small = small_call_cases.collect(small_runs) if small_call_cases else small_calls(small_runs)
         print("small calls done", file=sys.stderr, flush=True)
         big = big_calls(runs, libraries)
         print("100 MiB done", file=sys.stderr, flush=True)
         del libraries
+    threaded = thread_scaling(runs)
+    print("threads done", file=sys.stderr, flush=True)
 
     t = Targets()
     cipher_targets(results, t)
@@ -313,6 +372,7 @@ def main():
     t.ratio("RC4 / libcrypto", results[("RC4", "stream", True)]["Ocelot"],
             results[("RC4", "stream", True)]["libcrypto"], 0.97)
     small_targets(small, t)
+    thread_targets(threaded, t)
 
     digest_impls = ["Ocelot", *directions.LIBRARIES, "hashlib", "pycryptodome"]
     lines = ["# Benchmark results", "",
@@ -360,6 +420,7 @@ def main():
                      f"{cell(per.get('Crypto++'))} | {statistics.median(per['Ocelot']) / statistics.median(at_1):.2f} |")
     lines += ["", "Ocelot makes a fresh result each call (its pages are touched for the first time); the libraries "
               "write into one buffer made and touched beforehand, so the gap at 100 MiB is the first-touch cost."]
+    lines += ["", "## Threads, 1 MiB per call", ""] + thread_lines(threaded, runs)
     lines += ["", "Memory held over 100 MiB, where a small call's time goes, the small digest operations and "
               "ocelot_crypto's objects: `bench/run.py` (also run by `make bench`)."]
     emit("\n".join(lines), args.out)
