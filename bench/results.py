@@ -21,7 +21,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import timeit
 
 import Ocelot
 
@@ -29,10 +28,8 @@ import directions
 import peer_loading
 import peers
 
-try:
-    import small_calls as small_call_cases   # the small-call cases of the handle check's own bench
-except ImportError:
-    small_call_cases = None
+import small_calls
+from small_calls import interleaved   # {name: [value per run]}, each run calling every runner in turn
 from cases import CIPHERS, HASHES
 from harness import MIB, cpu_name, emit, idlest_cpus, pin, seconds_per_call
 
@@ -70,27 +67,6 @@ def cell(values, fmt=".1f"):
     return f"{med:{fmt}} ±{100 * spread:.0f}%"
 
 
-# ---- timing helpers: per-call seconds, one measurement per run ----
-
-def ns_per_op(stmt, ops, namespace, seconds=0.01):
-    t = timeit.Timer(stmt, globals=namespace)
-    number = 1000
-    while True:
-        elapsed = min(t.repeat(repeat=3, number=number))
-        if elapsed >= seconds:
-            return elapsed / number / ops * 1e9
-        number *= 2
-
-
-def interleaved(runners, runs):
-    """{name: [value per run]}: each run calls every runner once, in turn."""
-    out = {name: [] for name in runners}
-    for _ in range(runs):
-        for name, run in runners.items():
-            out[name].append(run())
-    return out
-
-
 # ---- digests at 1 MiB ----
 
 def digests(runs, libraries):
@@ -115,58 +91,6 @@ def digests(runs, libraries):
             runners[name] = lambda o=obj: MIB / seconds_per_call(lambda: o.update(data)) / 1e6
         rows[case.label] = interleaved(runners, runs)
     return rows, notes
-
-
-# ---- small calls, several objects in turn ----
-
-def small_calls(runs):
-    """{(what, objects): {impl: [ns per call per run]}}"""
-    block64, block8 = bytes(range(64)), bytes(8)
-    try:
-        import ocelot_crypto
-    except ImportError:
-        ocelot_crypto = None
-
-    def flat(fn, objects, *data):
-        """n module calls, one per handle in turn: f(h0, d); f(h1, d); ..."""
-        args = ", d" if data else ""
-        stmt = "; ".join(f"f(h{i}{args})" for i in range(len(objects)))
-        names = {"f": fn, **{f"h{i}": h for i, h in enumerate(objects)}, **({"d": data[0]} if data else {})}
-        return lambda: ns_per_op(stmt, len(objects), names)
-
-    def bound(methods, *data):
-        """n bound-method calls in turn: u0(d); u1(d); ..."""
-        args = "d" if data else ""
-        stmt = "; ".join(f"u{i}({args})" for i in range(len(methods)))
-        names = {**{f"u{i}": m for i, m in enumerate(methods)}, **({"d": data[0]} if data else {})}
-        return lambda: ns_per_op(stmt, len(methods), names)
-
-    found = {}
-    for count in (1, 2, 8):
-        md5 = [Ocelot.new_MD5Hash(b"") for _ in range(count)]
-        libs = [peers.hashlib_hash(HASHES[0]) for _ in range(count)]
-        objs = [ocelot_crypto.new("md5") for _ in range(count)] if ocelot_crypto else None
-        for what, data in (("MD5 update 0 B", b""), ("MD5 update 64 B", block64)):
-            runners = {"Ocelot": flat(Ocelot.MD5Hash_update, md5, data)}
-            if objs:
-                runners["ocelot_crypto"] = bound([o.update for o in objs], data)
-            runners["hashlib"] = bound([o.update for o in libs], data)
-            found[(what, count)] = runners
-        runners = {"Ocelot": flat(Ocelot.MD5Hash_digest, md5)}
-        if objs:
-            runners["ocelot_crypto"] = bound([o.digest for o in objs])
-        runners["hashlib"] = bound([o.digest for o in libs])
-        found[("MD5 digest", count)] = runners
-        for case in CIPHERS:
-            if case.stream or case.label == "RC5-32/12":
-                continue
-            handles = [peers.ocelot_cipher(case, "CBC")[0] for _ in range(count)]
-            runners = {"Ocelot": flat(getattr(Ocelot, case.ocelot + "_encrypt"), handles, block8)}
-            theirs = [peers.cryptography.cipher(case, "CBC") for _ in range(count)]
-            if all(theirs):
-                runners["cryptography"] = bound(theirs, block8)
-            found[(f"{case.label} CBC encrypt 8 B", count)] = runners
-    return {key: interleaved(runners, runs) for key, runners in found.items()}
 
 
 # ---- 100 MiB per call ----
@@ -358,7 +282,7 @@ def main():
         libraries, lib_notes = peer_loading.library_peers(work)
         hashes, hash_notes = digests(runs, libraries)
         print("digests done", file=sys.stderr, flush=True)
-        small = small_call_cases.collect(small_runs) if small_call_cases else small_calls(small_runs)
+        small = small_calls.collect(small_runs)
         print("small calls done", file=sys.stderr, flush=True)
         big = big_calls(runs, libraries)
         print("100 MiB done", file=sys.stderr, flush=True)

@@ -20,29 +20,16 @@ builds is not diluted by the cost of the timing itself.
 """
 
 import argparse
-import glob
-import importlib.machinery
-import importlib.util
 import os
 import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Budget, best_of, print_table, timeit_of  # noqa: E402
+from small_calls import load_build  # noqa: E402
 
 BUDGET = Budget(0.02, 3)
 IV = bytes(8)
-
-
-def load(directory):
-    paths = glob.glob(os.path.join(directory, "Ocelot*.so"))
-    if len(paths) != 1:
-        sys.exit(f"expected one Ocelot*.so in {directory}, found {paths}")
-    loader = importlib.machinery.ExtensionFileLoader("Ocelot", paths[0])
-    spec = importlib.util.spec_from_file_location("Ocelot", paths[0], loader=loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
 
 
 def cases(m):
@@ -105,7 +92,7 @@ def main():
     if args.repetitions < 5:
         sys.exit("at least 5 repetitions")
 
-    builds = {"old": load(args.old), "new": load(args.new)}
+    builds = {"old": load_build(args.old, "old"), "new": load_build(args.new, "new")}
     runners = {name: cases(m) for name, m in builds.items()}
     labels = list(runners["old"])
     ns = {(label, name): [] for label in labels for name in builds}
