@@ -197,9 +197,13 @@ def cpu_busy(seconds=1.0):
     return {c: 1 - (after[c][1] - before[c][1]) / max(1, after[c][0] - before[c][0]) for c in after if c in before}
 
 
+# The CPUs this process could use before anything here pinned it.
+ALLOWED_CPUS = sorted(os.sched_getaffinity(0))
+
+
 def idlest_cpus(count, busy=None):
-    """The count CPUs this process may use that were least busy just now."""
-    allowed = sorted(os.sched_getaffinity(0))
+    """The count CPUs this process was started with that were least busy just now."""
+    allowed = ALLOWED_CPUS
     busy = cpu_busy() if busy is None else busy
     return sorted(allowed, key=lambda c: busy.get(c, 1.0))[:count]
 

@@ -151,9 +151,15 @@ def thread_targets(found, t):
         t.ratio("threads: scaling / hashlib MD5's (bench/threads.py not here)", [], [], 0.9)
         return
     scaling, _, _, target = found
-    for label, per in scaling.items():
-        if label != MODEL:
-            for n in THREAD_COUNTS[1:]:
+    for n in THREAD_COUNTS[1:]:
+        model = statistics.median(scaling[MODEL][n])
+        # A model that does not scale (too few free cores) would let anything pass.
+        if model < n / 2:
+            t.ratio(f"threads: scaling / hashlib MD5's at {n} threads (hashlib MD5 itself scaled only {model:.2f})",
+                    [], [], target)
+            continue
+        for label, per in scaling.items():
+            if label != MODEL:
                 t.ratio(f"{label}, {n} threads: scaling / hashlib MD5's", per[n], scaling[MODEL][n], target)
 
 
