@@ -141,7 +141,7 @@ public:
     struct Object {
         PyObject_HEAD
         bool open;   // read and changed with the GIL held only
-        ObjectLock lock;
+        ObjectLock lock;   // beside the open flag: every call reads both
         InlineStorage<Core> core;
     };
 
@@ -222,10 +222,10 @@ private:
         Object* o = as_object(self);
         auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
         // Making the result may have let another thread's call start, or a close() come first.
-        o->lock.wait_until_idle();
-        if (!o->open) {
+        const bool idle = o->lock.wait_until_idle();
+        if (!idle || !o->open) {
             Py_DECREF(result);
-            return refuse_closed();
+            return idle ? refuse_closed() : refuse_left_by_fork();
         }
         auto work = [&] {
             if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
@@ -240,7 +240,8 @@ private:
     // Waits for a call running on another thread to end, so the core is never freed under it.
     static PyObject* close(PyObject* self, PyObject*) {
         Object* o = as_object(self);
-        o->lock.wait_until_idle();
+        // An object a fork left mid-call is closed all the same: no thread here is using it.
+        (void)o->lock.wait_until_idle();
         close_core(o);
         Py_RETURN_NONE;
     }
@@ -271,10 +272,10 @@ private:
             PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(kBlockBytes));
             if (!result) return nullptr;
             Object* o = as_object(self);
-            o->lock.wait_until_idle();
-            if (!o->open) {
+            const bool idle = o->lock.wait_until_idle();
+            if (!idle || !o->open) {
                 Py_DECREF(result);
-                return refuse_closed();
+                return idle ? refuse_closed() : refuse_left_by_fork();
             }
             std::memcpy(PyBytes_AS_STRING(result), o->core.get().chaining_block(), kBlockBytes);
             return result;

@@ -48,8 +48,8 @@ public:
 
     struct Object {
         PyObject_HEAD
-        ObjectLock lock;
         InlineStorage<Core> core;
+        ObjectLock lock;   // after the core, which keeps the place it had before there was a lock
     };
 
     static inline PyTypeObject* type = nullptr;
@@ -134,32 +134,33 @@ private:
         ObjectLock& lock = as_object(self)->lock;
         if (lock.takes_at_once(bytes.size())) [[likely]] {
             core(self).update(bytes.view());
-        } else {
-            update_waiting_or_released(self, bytes);
+        } else if (!update_waiting_or_released(self, bytes)) {
+            return refuse_left_by_fork();
         }
         Py_RETURN_NONE;
     }
 
-    [[gnu::noinline]] static void update_waiting_or_released(PyObject* self, const ByteArg& bytes) {
-        as_object(self)->lock.run(bytes.size() >= kReleaseGilFrom, [&] { core(self).update(bytes.view()); });
+    [[gnu::noinline]] static bool update_waiting_or_released(PyObject* self, const ByteArg& bytes) {
+        return as_object(self)->lock.run(bytes.size() >= kReleaseGilFrom, [&] { core(self).update(bytes.view()); });
     }
 
-    // The digest so far into out; its length is the algorithm's.
-    static void digest_into(PyObject* self, uint8_t (&out)[kMaxDigestBytes]) {
+    // The digest so far into out; its length is the algorithm's. False where wait_until_idle() is.
+    static bool digest_into(PyObject* self, uint8_t (&out)[kMaxDigestBytes]) {
         size_t length = 0;
-        as_object(self)->lock.wait_until_idle();
+        if (!as_object(self)->lock.wait_until_idle()) return false;
         core(self).digest(out, &length);   // a concrete digest never refuses
+        return true;
     }
 
     static PyObject* digest(PyObject* self, PyObject*) {
         uint8_t d[kMaxDigestBytes];
-        digest_into(self, d);
+        if (!digest_into(self, d)) return refuse_left_by_fork();
         return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d), Core::kDigestSize);
     }
 
     static PyObject* hexdigest(PyObject* self, PyObject*) {
         uint8_t d[kMaxDigestBytes];
-        digest_into(self, d);
+        if (!digest_into(self, d)) return refuse_left_by_fork();
         return hex_text(d, Core::kDigestSize);
     }
 
@@ -167,7 +168,10 @@ private:
         // Room first: making it may run Python code, which may let another thread's call start.
         PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(Core::kStateSize));
         if (!result) return nullptr;
-        as_object(self)->lock.wait_until_idle();
+        if (!as_object(self)->lock.wait_until_idle()) {
+            Py_DECREF(result);
+            return refuse_left_by_fork();
+        }
         core(self).getstate(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
         return result;
     }

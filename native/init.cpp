@@ -3,6 +3,7 @@
 #include "module/python.h"
 #include "native/cipher_object.h"
 #include "native/hash_object.h"
+#include "native/object_lock.h"
 
 namespace {
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "ocelot_crypto._native", nullptr, -1, nullptr,
@@ -10,6 +11,7 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "ocelot_crypto._native", nullptr, 
 }
 
 PyMODINIT_FUNC PyInit__native() {
+    ocelot::objects::count_forks();
     PyObject* module = PyModule_Create(&kModule);
     if (!module) return nullptr;
     if (!ocelot::objects::add_hash_types(module, "ocelot_crypto") || !ocelot::objects::add_cipher_types(module)) {

@@ -17,9 +17,19 @@
 // The mutex lives in the Python object, which is freed only when its last
 // reference goes; a running or waiting call holds one, so the mutex outlives
 // every thread that may be waiting on it.
+//
+// A fork copies the object but not the thread in the middle of a call on it,
+// which then never ends in the child. Such an object's state is half
+// written there: its calls refuse it (false from wait_until_idle, with no
+// exception set) instead of waiting for ever, and close() and deallocation
+// leave its mutex, locked for good, alone.
 #pragma once
+#include <pthread.h>
+
+#include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 #include "module/python.h"
 
@@ -34,13 +44,31 @@ namespace ocelot::objects {
 #endif
 inline constexpr size_t kReleaseGilFrom = OCELOT_GIL_RELEASE_MINIMUM;
 
+// Forks this process has come out of as the child; counted from the first
+// count_forks() on, which the module's import makes.
+inline std::atomic<unsigned> forks_seen{0};
+
+inline void count_forks() noexcept {
+    static const int registered =
+        pthread_atfork(nullptr, nullptr, [] { forks_seen.fetch_add(1, std::memory_order_relaxed); });
+    (void)registered;
+}
+
 class ObjectLock {
 public:
-    // With the GIL held, and held again on return: returns once no call on
-    // the object runs without the GIL. Call it right before the core work,
-    // with no Python API between the two.
-    void wait_until_idle() noexcept {
-        if (busy_) [[unlikely]] wait_while_busy();
+    ObjectLock() noexcept { new (mutex_) std::mutex(); }
+    ~ObjectLock() {
+        if (!left_by_fork()) mutex().~mutex();
+    }
+    ObjectLock(const ObjectLock&) = delete;
+    ObjectLock& operator=(const ObjectLock&) = delete;
+
+    // With the GIL held, and held again on return: true once no call on the
+    // object runs without the GIL; false (no exception set) for an object
+    // left in the middle of a call by a fork. Call it right before the core
+    // work, with no Python API between the two.
+    [[nodiscard]] bool wait_until_idle() noexcept {
+        return !busy_ || wait_while_busy();
     }
 
     // True when a call on `bytes` can run there and then: the object is idle
@@ -53,34 +81,54 @@ public:
     template <class Work>
     [[gnu::noinline]] void run_released(Work&& work) {
         busy_ = true;
-        mutex_.lock();   // free: only a waiter's lock and unlock can be in the way
+        busy_since_fork_ = forks_seen.load(std::memory_order_relaxed);
+        mutex().lock();   // free: only a waiter's lock and unlock can be in the way
         Py_BEGIN_ALLOW_THREADS
         work();
         Py_END_ALLOW_THREADS
         busy_ = false;
-        mutex_.unlock();
+        mutex().unlock();
     }
 
-    // Runs work() with the GIL handed back for a large call, with it held otherwise.
+    // Runs work() with the GIL handed back for a large call, with it held
+    // otherwise; false, having run nothing, where wait_until_idle() is.
     template <class Work>
-    void run(bool large, Work&& work) {
-        wait_until_idle();
+    [[nodiscard]] bool run(bool large, Work&& work) {
+        if (!wait_until_idle()) return false;
         if (large) [[unlikely]] run_released(work); else work();
+        return true;
     }
 
 private:
-    [[gnu::noinline, gnu::cold]] void wait_while_busy() noexcept {
-        while (busy_) {
-            Py_BEGIN_ALLOW_THREADS
-            mutex_.lock();
-            mutex_.unlock();
-            Py_END_ALLOW_THREADS
-        }
+    std::mutex& mutex() noexcept { return *std::launder(reinterpret_cast<std::mutex*>(mutex_)); }
+
+    bool left_by_fork() const noexcept {
+        return busy_ && busy_since_fork_ != forks_seen.load(std::memory_order_relaxed);
     }
 
-    std::mutex mutex_;
+    [[gnu::noinline, gnu::cold]] bool wait_while_busy() noexcept {
+        while (busy_) {
+            if (left_by_fork()) return false;
+            Py_BEGIN_ALLOW_THREADS
+            mutex().lock();
+            mutex().unlock();
+            Py_END_ALLOW_THREADS
+        }
+        return true;
+    }
+
+    // In raw storage, so that a mutex a fork left locked is never destroyed.
+    alignas(std::mutex) unsigned char mutex_[sizeof(std::mutex)];
     bool busy_ = false;
+    unsigned busy_since_fork_ = 0;
 };
+
+// The refusal of an object a fork left in the middle of a call; nullptr.
+inline std::nullptr_t refuse_left_by_fork() {
+    PyErr_SetString(PyExc_ValueError,
+                    "the object was in the middle of a call on another thread when this process was forked");
+    return nullptr;
+}
 
 // Runs work() with the GIL handed back, for an object no other thread can
 // reach yet (a hash being made with its first data).

@@ -63,3 +63,9 @@ def test_a_bytearray_being_read_cannot_be_resized(what):
 @pytest.mark.skipif(not hasattr(hashlib, "file_digest"), reason="hashlib.file_digest is new in 3.11")
 def test_file_digest_from_several_threads(tmp_path):
     workload("file_digests", tmp_path)
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("what", ["update", "encrypt"])
+def test_a_fork_during_a_call_leaves_the_child_a_refused_object(what):
+    workload("fork_during_call", what)

@@ -217,10 +217,10 @@ def shared_hash(name, seed=5):
 
 # ---- a call that runs while another thread closes or resizes ----
 
-def long_call_size(make, seconds=0.02):
-    """Bytes whose encryption takes about this long here: long enough for another thread to come in."""
+def long_call_size(call, seconds=0.02):
+    """Bytes that call(data) takes about this long for here: long enough for another thread to come in."""
     start = time.perf_counter()
-    make().encrypt(bytes(1 << 20))
+    call(bytes(1 << 20))
     per_mib = time.perf_counter() - start
     return min(16, max(1, round(seconds / per_mib))) << 20
 
@@ -229,7 +229,7 @@ def close_during_call(name, trials=4):
     """close() from another thread while a large encrypt runs: the call ends with the right bytes
     (close waits for it) or is refused as closed (close came first), and the object ends closed."""
     make = cipher_makers(name)[-1][1]   # CFB where there is a choice: any length will do
-    size = long_call_size(make)
+    size = long_call_size(lambda data: make().encrypt(data))
     want = make().encrypt(bytes(size))
     finished_first = 0
     for _ in range(trials):
@@ -299,6 +299,59 @@ def resize_during_call(what, size=8 << 20):
     assert result == check, f"{what}: the call read moved or changed bytes"
     assert refused, "the bytearray was never resized while the call ran"
     print(refused)
+
+
+def fork_during_call(what, trials=3):
+    """A child forked while another thread runs a large call on an object: the thread is not copied,
+    so in the child that object is refused at once rather than waited for; other objects work there;
+    the parent's call ends with the right bytes."""
+    if what == "update":
+        make, call_of, check_of = ocelot_crypto.md5, (lambda o: o.update), (lambda o: o.hexdigest())
+    else:
+        make = cipher_makers("Blowfish")[-1][1]
+        call_of, check_of = (lambda o: o.encrypt), (lambda o: o.encrypt(bytes(8)))
+    size = long_call_size(lambda d: call_of(make())(d), seconds=0.3)
+    data = bytes(size)
+    for _ in range(trials):
+        obj = make()
+        started = threading.Event()
+        t = threading.Thread(target=lambda: (started.set(), call_of(obj)(data)))
+        t.start()
+        started.wait()
+        time.sleep(0.01)
+        if not t.is_alive():
+            t.join()
+            continue
+        pid = os.fork()
+        if pid == 0:   # the child: only this thread exists here
+            try:
+                check_of(obj)
+                code = 3
+            except ValueError as e:
+                code = 0 if "forked" in str(e) else 4
+            if code == 0:
+                other = make()
+                call_of(other)(data[:1 << 16])
+                check_of(other)
+            os._exit(code)
+        deadline = time.monotonic() + 30
+        while True:
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                break
+            if time.monotonic() > deadline:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+                raise AssertionError("the child waited for a call that never ends there")
+            time.sleep(0.01)
+        t.join()
+        assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+        fresh = make()
+        call_of(fresh)(data)
+        assert check_of(obj) == check_of(fresh), "the parent's call was disturbed"
+        print("forked during the call")
+        return
+    raise AssertionError("the call always ended before the fork")
 
 
 if __name__ == "__main__":
