@@ -15,14 +15,16 @@ int digit_value(unsigned char c) {
 
 }  // namespace
 
-void encode(ByteView in, uint8_t* out) {
+// Both loops start on a cache line of their own, so that their speed does not
+// depend on how much unrelated code the linker happens to put before them.
+[[gnu::aligned(64)]] void encode(ByteView in, uint8_t* out) {
     for (const uint8_t b : in) {
         *out++ = static_cast<uint8_t>(kDigits[b >> 4]);
         *out++ = static_cast<uint8_t>(kDigits[b & 15]);
     }
 }
 
-HexRefusal decode(ByteView text, uint8_t* out) {
+[[gnu::aligned(64)]] HexRefusal decode(ByteView text, uint8_t* out) {
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
         const int high = digit_value(text[i]);
         const int low = high < 0 ? -1 : digit_value(text[i + 1]);

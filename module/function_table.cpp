@@ -48,7 +48,7 @@ HASH_WRAPPERS(RIPEMDHash)
     {#Class "_digest", FAST((wrap::plain_operation<k##Class##Digest, Class, &ops::digest<Class>>)), nullptr},    \
     {#Class "_setstate", FAST((wrap::data_operation<k##Class##Setstate, Class, &ops::setstate<Class>>)), nullptr}, \
     {#Class "_getstate", FAST((wrap::plain_operation<k##Class##Getstate, Class, &ops::getstate<Class>>)), nullptr}, \
-    {#Class "_update", FAST((wrap::data_operation<k##Class##Update, Class, &ops::update<Class>>)), nullptr},     \
+    {#Class "_update", FAST((wrap::data_operation<k##Class##Update, Class, &ops::update<Class, wrap::ReleaseForLarge>>)), nullptr},     \
     {kNew##Class.name, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
 
 // ---- ciphers ----
@@ -86,8 +86,8 @@ CIPHER_WRAPPERS(RC4Cipher)
 #define REINIT_ENTRY(Class) \
     {#Class "_reinit", FAST((wrap::data_operation<kBlockReinit, BlockCipher, &ops::reinit>)), nullptr}
 #define CRYPT_ENTRIES(Class)                                                                                      \
-    {#Class "_decrypt", FAST((wrap::data_operation<k##Class##Decrypt, Class, &ops::decrypt<Class>>)), nullptr},       \
-    {#Class "_encrypt", FAST((wrap::data_operation<k##Class##Encrypt, Class, &ops::encrypt<Class>>)), nullptr}
+    {#Class "_decrypt", FAST((wrap::data_operation<k##Class##Decrypt, Class, &ops::decrypt<Class, wrap::ReleaseForLarge>>)), nullptr},       \
+    {#Class "_encrypt", FAST((wrap::data_operation<k##Class##Encrypt, Class, &ops::encrypt<Class, wrap::ReleaseForLarge>>)), nullptr}
 #define NEW_ENTRY(Class) {kNew##Class.name, TUPLE((wrap::construct<kNew##Class, Class>)), nullptr}
 #define BLOCK_CIPHER_ENTRIES(Class) GETMODE_ENTRY(Class), REINIT_ENTRY(Class), CRYPT_ENTRIES(Class), NEW_ENTRY(Class)
 #define DES_FAMILY_ENTRIES(Class, IsWeak, Delete)                                                    \
@@ -111,7 +111,7 @@ PyMethodDef kFunctionTable[] = {
     {"Hash_digest", FAST((wrap::plain_operation<kHashDigest, Hash, &ops::digest<Hash>>)), nullptr},
     {"Hash_setstate", FAST((wrap::data_operation<kHashSetstate, Hash, &ops::setstate<Hash>>)), nullptr},
     {"Hash_getstate", FAST((wrap::plain_operation<kHashGetstate, Hash, &ops::getstate<Hash>>)), nullptr},
-    {"Hash_update", FAST((wrap::data_operation<kHashUpdate, Hash, &ops::update<Hash>>)), nullptr},
+    {"Hash_update", FAST((wrap::data_operation<kHashUpdate, Hash, &ops::update<Hash, wrap::ReleaseForLarge>>)), nullptr},
     {"delete_Hash", FAST((wrap::destroy<kDeleteHash, Hash>)), nullptr},
     {kNewHash.name, TUPLE((wrap::construct<kNewHash, Hash>)), nullptr},
 
@@ -125,14 +125,14 @@ PyMethodDef kFunctionTable[] = {
     BLOCK_CIPHER_ENTRIES(RC2Cipher),
 
     GETMODE_ENTRY(BlockCipher),
-    {"BlockCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &ops::decrypt<StreamCipher>>)), nullptr},
-    {"BlockCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &ops::encrypt<StreamCipher>>)), nullptr},
+    {"BlockCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &ops::decrypt<StreamCipher, wrap::ReleaseForLarge>>)), nullptr},
+    {"BlockCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &ops::encrypt<StreamCipher, wrap::ReleaseForLarge>>)), nullptr},
     {"BlockCipher_reinit", FAST((wrap::data_operation<kBlockReinit, BlockCipher, &ops::reinit>)), nullptr},
     NEW_ENTRY(BlockCipher),
 
     {"StreamCipher_getmode", FAST((wrap::plain_operation<kStreamGetmode, StreamCipher, &ops::getmode>)), nullptr},
-    {"StreamCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &ops::decrypt<StreamCipher>>)), nullptr},
-    {"StreamCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &ops::encrypt<StreamCipher>>)), nullptr},
+    {"StreamCipher_decrypt", FAST((wrap::data_operation<kStreamDecrypt, StreamCipher, &ops::decrypt<StreamCipher, wrap::ReleaseForLarge>>)), nullptr},
+    {"StreamCipher_encrypt", FAST((wrap::data_operation<kStreamEncrypt, StreamCipher, &ops::encrypt<StreamCipher, wrap::ReleaseForLarge>>)), nullptr},
     {"delete_StreamCipher", FAST((wrap::destroy<kDeleteStreamCipher, StreamCipher>)), nullptr},
     NEW_ENTRY(StreamCipher),
 

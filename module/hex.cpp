@@ -2,6 +2,7 @@
 
 #include "hashes/hex_codec.h"
 #include "module/byte_arg.h"
+#include "module/gil_release.h"
 #include "module/pyref.h"
 #include "module/refusals.h"
 
@@ -11,7 +12,8 @@ PyObject* encode_to_bytes(const uint8_t* data, size_t n) {
     if (n > static_cast<size_t>(PY_SSIZE_T_MAX / 2)) return PyErr_NoMemory();
     PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(2 * n));
     if (!result) return nullptr;
-    encode({data, n}, reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
+    auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
+    run_unlocked_if_large(n, [&] { encode({data, n}, out); });
     return result;
 }
 
@@ -49,9 +51,10 @@ PyObject* hex2str(PyObject* object) {
     if (HexRefusal r = check_decode_length(in.size()); r != HexRefusal::None) return raise(r);
     PyRef result = PyRef::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(in.size() / 2)));
     if (!result) return nullptr;
-    if (HexRefusal r = decode(in.view(), reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result.get())));
-        r != HexRefusal::None)
-        return raise(r);
+    auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result.get()));
+    HexRefusal r;
+    run_unlocked_if_large(in.size(), [&] { r = decode(in.view(), out); });
+    if (r != HexRefusal::None) return raise(r);
     return result.release();
 }
 

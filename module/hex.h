@@ -9,6 +9,8 @@
 namespace ocelot::hex {
 
 // A new bytes object with the hex form of n bytes; nullptr with MemoryError.
+// A large input is encoded with the interpreter's lock given up, so data must
+// be memory no other thread changes or frees meanwhile (a held buffer).
 PyObject* encode_to_bytes(const uint8_t* data, size_t n);
 
 // The module functions: each takes one object as it was passed.

@@ -6,6 +6,14 @@
 // A result is made once, at its final length, and only after the core's
 // rule for the length has passed, so that a refusal is never hidden behind a
 // MemoryError; the core then writes straight into it.
+//
+// The core's work on the data is handed to a runner, Run::run(object, bytes,
+// work), which decides how it runs: HoldingTheLock runs it there and then;
+// the module functions' runner gives the interpreter's lock up for large
+// inputs (module/wrappers.h). By then the result exists and every argument is
+// held, so that work touches nothing of Python's. Handing the work over is
+// the last thing an operation does with its object: a runner may free an
+// object deleted meanwhile.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +28,13 @@
 
 namespace ocelot::ops {
 
+struct HoldingTheLock {
+    template <class T, class F>
+    static void run(T&, size_t, F&& work) {
+        work();
+    }
+};
+
 // ---- ciphers ----
 
 template <class T>
@@ -29,7 +44,7 @@ concept Crypts = requires(T& c, ByteView in, uint8_t* out, size_t n) {
     c.decrypt(in, out);
 };
 
-template <class T, bool Encrypting>
+template <class T, bool Encrypting, class Run>
 PyObject* crypt(T& c, const ByteArg& data) {
     if constexpr (!Crypts<T>) {
         return raise(T::kCannotCrypt);
@@ -38,15 +53,17 @@ PyObject* crypt(T& c, const ByteArg& data) {
         PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(data.size()));
         if (!result) return nullptr;
         auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
-        if constexpr (Encrypting) c.encrypt(data.view(), out); else c.decrypt(data.view(), out);
+        Run::run(c, data.size(), [&] {
+            if constexpr (Encrypting) c.encrypt(data.view(), out); else c.decrypt(data.view(), out);
+        });
         return result;
     }
 }
 
-template <class T>
-PyObject* encrypt(T& c, const ByteArg& data) { return crypt<T, true>(c, data); }
-template <class T>
-PyObject* decrypt(T& c, const ByteArg& data) { return crypt<T, false>(c, data); }
+template <class T, class Run = HoldingTheLock>
+PyObject* encrypt(T& c, const ByteArg& data) { return crypt<T, true, Run>(c, data); }
+template <class T, class Run = HoldingTheLock>
+PyObject* decrypt(T& c, const ByteArg& data) { return crypt<T, false, Run>(c, data); }
 
 inline PyObject* reinit(BlockCipher& c, const ByteArg& iv) {
     if (CipherRefusal r = c.reinit(iv.view()); r != CipherRefusal::None) return raise(r);
@@ -67,12 +84,12 @@ concept Absorbs = requires(T& h, ByteView in, uint8_t* out) {
     { h.setstate(in) } -> std::same_as<DigestRefusal>;
 };
 
-template <class T>
+template <class T, class Run = HoldingTheLock>
 PyObject* update(T& h, const ByteArg& data) {
     if constexpr (!Absorbs<T>) {
         return raise(T::kCannotHash);
     } else {
-        h.update(data.view());
+        Run::run(h, data.size(), [&] { h.update(data.view()); });
         Py_RETURN_NONE;
     }
 }

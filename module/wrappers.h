@@ -13,9 +13,11 @@
 
 #include "module/accepted_handles.h"
 #include "module/arena.h"
+#include "module/busy.h"
 #include "module/byte_arg.h"
 #include "module/class_id.h"
 #include "module/class_types.h"
+#include "module/gil_release.h"
 #include "module/key_strings.h"
 #include "module/live.h"
 #include "module/operations.h"
@@ -152,6 +154,49 @@ T& object_at(void* address) {
     return *static_cast<T*>(static_cast<typename T::Root*>(address));
 }
 
+// ---- calls on an object that another thread's call is working on ------------------------------
+
+// A large encrypt, decrypt or update gives the interpreter's lock up while the
+// core works, with its object entered as busy (module/busy.h) for that time.
+// The result object and every argument were made and taken before, and the
+// arguments are held until the wrapper returns: a bytearray cannot be resized
+// under the core (its holder gets BufferError) and a str's UTF-8 copy lives on.
+struct ReleaseForLarge {
+    template <class T, class F>
+    static void run(T& object, size_t bytes, F&& work) {
+        const void* address = static_cast<const typename T::Root*>(&object);
+        if (bytes < kGilReleaseMinimum || !busy::enter(address)) {
+            work();
+            return;
+        }
+        // Destroyed in reverse: the lock is taken back before the object leaves.
+        struct Leave {
+            const void* address;
+            ~Leave() { busy::leave(address); }
+        } leave{address};
+        GilReleased released;
+        work();
+    }
+};
+
+[[gnu::noinline]] inline bool wait_while_busy(void* address, const Wrapper& w) {
+    while (busy::is_busy(address)) {
+        busy::wait_for_a_call_to_end();
+        // Deleted meanwhile: refused as any deleted object's handle is.
+        if (!is_live(address, w.cls)) return handle_error(w), false;
+    }
+    return true;
+}
+
+// Every call on an object waits, with the lock given up, while another
+// thread's call works on that object, so that calls on one object run one
+// after another. When nothing is busy, which is nearly always, that is one
+// load. Called after the last step that may run Python code, so that nothing
+// can start on the object between this check and the operation.
+[[gnu::always_inline]] inline bool wait_until_idle(void* address, const Wrapper& w) {
+    return busy::count == 0 || wait_while_busy(address, w);
+}
+
 // The exception guard: whatever the class code throws becomes a Python
 // failure, keeping the exception the class set where it set one.
 template <class F>
@@ -270,7 +315,19 @@ PyObject* construct(PyObject*, PyObject* args) {
     }
 }
 
+// Destroys the object at address as its own class and gives its storage back.
+template <class T>
+void free_object(void* address, uint32_t size) noexcept {
+    T& object = object_at<T>(address);
+    void* storage = dynamic_cast<void*>(&object);   // where the object of its own class starts
+    object.~T();                                    // virtual: the object's own class's destructor
+    arena::release(storage, size);
+}
+
 // Delete: "s". Destroys the object as its own class; "NULL" deletes nothing.
+// An object that another thread's call is working on leaves the live record
+// at once, so its handle is refused from now on, and is freed by that call
+// when it ends: the delete never waits.
 template <const Wrapper& W, class T>
 PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
@@ -279,10 +336,7 @@ PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (address) {
         accepted_handles.forget(args[0]);
         uint32_t size = live::remove(address);
-        T& object = object_at<T>(address);
-        void* storage = dynamic_cast<void*>(&object);   // where the object of its own class starts
-        object.~T();                                    // virtual: the object's own class's destructor
-        arena::release(storage, size);
+        if (busy::count == 0 || !busy::defer_delete(address, size, &free_object<T>)) free_object<T>(address, size);
     }
     Py_RETURN_NONE;
 }
@@ -297,6 +351,7 @@ PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (!data.convert(args[1])) return nullptr;
     // A __str__ or a Python-level __buffer__ may have deleted the object the handle named.
     if (data.may_have_run_python() && !is_live(address, W.cls)) return handle_error(W);
+    if (!wait_until_idle(address, W)) return nullptr;
     return guarded([&] { return std::invoke(Op, object_at<T>(address), data); });
 }
 
@@ -305,7 +360,7 @@ template <const Wrapper& W, class T, auto Op>
 PyObject* plain_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
-    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address)) return nullptr;
+    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address) || !wait_until_idle(address, W)) return nullptr;
     return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
 }
 

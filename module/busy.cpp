@@ -1,0 +1,94 @@
+#include "module/busy.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "module/python.h"
+
+namespace ocelot::busy {
+namespace {
+
+struct Entry {
+    const void* address;
+    Destroy destroy;   // set when the object was deleted while busy
+    uint32_t size;
+};
+
+// One entry per call in flight, and each thread makes at most one such call
+// at a time: more threads than this in large calls at once keep the lock.
+constexpr size_t kCapacity = 256;
+Entry entries[kCapacity];
+
+Entry* locate(const void* address) noexcept {
+    for (size_t i = 0; i < count; ++i)
+        if (entries[i].address == address) return &entries[i];
+    return nullptr;
+}
+
+// The wake-up for waiters: a count of ended calls under a mutex, with its
+// condition. Only a waiter holds the mutex for longer than a few loads, and
+// it never takes the interpreter's lock while holding it, so the two locks
+// never wait for each other. Both are made once and never destroyed, so a
+// thread still asleep when the process exits never meets a destroyed one.
+struct Wakeup {
+    std::mutex mutex;
+    std::condition_variable ended;
+    uint64_t calls_ended = 0;
+};
+Wakeup& wakeup() noexcept {
+    alignas(Wakeup) static unsigned char storage[sizeof(Wakeup)];
+    static Wakeup* made = new (storage) Wakeup;
+    return *made;
+}
+
+}  // namespace
+
+bool enter(const void* address) noexcept {
+    if (count == kCapacity) return false;
+    entries[count++] = Entry{address, nullptr, 0};
+    return true;
+}
+
+void leave(const void* address) noexcept {
+    Entry* e = locate(address);
+    if (!e) return;
+    Entry done = *e;
+    *e = entries[--count];
+    if (done.destroy) done.destroy(const_cast<void*>(done.address), done.size);
+    Wakeup& w = wakeup();
+    {
+        std::lock_guard<std::mutex> hold(w.mutex);
+        ++w.calls_ended;
+    }
+    w.ended.notify_all();
+}
+
+bool is_busy(const void* address) noexcept { return locate(address) != nullptr; }
+
+bool defer_delete(const void* address, uint32_t size, Destroy destroy) noexcept {
+    Entry* e = locate(address);
+    if (!e) return false;
+    e->destroy = destroy;
+    e->size = size;
+    return true;
+}
+
+void wait_for_a_call_to_end() noexcept {
+    Wakeup& w = wakeup();
+    uint64_t seen;
+    {
+        // Read while the lock is still held: a call that ends after this has
+        // to take the lock back first, and so counts as ending after it.
+        std::lock_guard<std::mutex> hold(w.mutex);
+        seen = w.calls_ended;
+    }
+    PyThreadState* state = PyEval_SaveThread();
+    {
+        std::unique_lock<std::mutex> hold(w.mutex);
+        w.ended.wait(hold, [&] { return w.calls_ended != seen; });
+    }
+    PyEval_RestoreThread(state);
+}
+
+}  // namespace ocelot::busy
