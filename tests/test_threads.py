@@ -1,0 +1,182 @@
+"""Threads: large calls give the interpreter's lock up; calls on one object
+run one after another; a delete never frees an object under a running call.
+
+Everything runs in a child interpreter (a fault here could corrupt memory or
+hang the process); tests/threaded_calls.py holds the code they share. Whether
+a call is running without the lock is seen from outside without timing: its
+bytearray input stays exported for the whole call, so resizing it from
+another thread raises BufferError exactly while the call runs, which another
+thread can only see if the call gave the lock up.
+"""
+
+import os
+import random
+
+import pytest
+
+TESTS = os.path.dirname(os.path.abspath(__file__))
+PRELUDE = f"import sys, threading\nsys.path.insert(0, {TESTS!r})\nimport threaded_calls as tc\n"
+
+BLOCK_CIPHERS = ["RC2Cipher", "BlowfishCipher", "CASTCipher", "IDEACipher", "DESCipher", "DES3Cipher", "RC5Cipher"]
+HASHES = ["MD2Hash", "MD5Hash", "SHAHash", "RIPEMDHash"]
+# every operation that gives the lock up on a large input
+LARGE_OPERATIONS = ([(cls, op) for cls in [*BLOCK_CIPHERS, "RC4Cipher"] for op in ("encrypt", "decrypt")]
+                    + [(cls, "update") for cls in HASHES] + [("free", "str2hex"), ("free", "hex2str")])
+
+
+def size_for(cls):
+    """Bytes that keep a call busy for tens of milliseconds."""
+    return {"MD2Hash": 512 << 10, "MD5Hash": 16 << 20, "SHAHash": 16 << 20, "RIPEMDHash": 8 << 20,
+            "RC4Cipher": 8 << 20, "free": 16 << 20}.get(cls, 4 << 20)
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("cls, op", LARGE_OPERATIONS, ids=lambda v: v)
+def test_large_call_gives_the_lock_up_and_holds_its_input(isolated, cls, op):
+    # One thread makes the call again and again, the other tries to resize its
+    # input meanwhile: it must get BufferError while a call runs, and every
+    # call must give the result for the input as it was when the call began.
+    isolated(PRELUDE + f"""
+cls, op, size = {cls!r}, {op!r}, {size_for(cls) // 4}
+filler = b"0" if op == "hex2str" else b"\\0"
+buf = bytearray(filler * size)
+stop, results = threading.Event(), []
+
+def call(data):
+    if cls == "free":
+        return getattr(tc.O, op)(data)
+    h = tc.new(cls)
+    result = tc.fn(cls, op)(h, data)
+    if op == "update":
+        result = tc.fn(cls, "digest")(h)
+    tc.DELETE[cls](h)
+    return result
+
+def work():
+    while not stop.is_set() and len(results) < 400:
+        results.append(call(buf))
+
+worker = threading.Thread(target=work)
+worker.start()
+held = tc.wait_until_held(buf, filler, worker)
+stop.set()
+worker.join()
+assert held, "no call was seen running with the lock given up and its input held"
+assert not tc.buffer_held(buf, filler), "the input stayed exported after the calls"
+# the probe may have grown the input by eight bytes just as a call began
+possible = {{call(bytes(filler * n)) for n in (size, size + 8)}}
+bad = [r for r in results if r not in possible]
+assert not bad, f"{{len(bad)}} of {{len(results)}} results are not those of the input"
+""")
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("cls, op", [(c, o) for c, o in LARGE_OPERATIONS if c != "free"], ids=lambda v: v)
+def test_delete_during_a_large_call(isolated, cls, op):
+    # The delete returns while the call still runs, the handle is refused from
+    # then on, and the call finishes with the right result; the object is
+    # freed by the call when it ends (the sanitizer build sees any later touch).
+    isolated(PRELUDE + f"""
+cls, op, size = {cls!r}, {op!r}, {size_for(cls)}
+buf = bytearray(size)
+h = tc.new(cls)
+out = {{}}
+worker = threading.Thread(target=lambda: out.update(r=tc.outcome(tc.fn(cls, op), h, buf)))
+worker.start()
+assert tc.wait_until_held(buf, b"\\0", worker), "the call was not seen running"
+tc.DELETE[cls](h)
+refused = tc.outcome(tc.fn(cls, "digest" if op == "update" else "getmode"), h)
+still_running = tc.buffer_held(buf, b"\\0")
+worker.join()
+assert refused[:2] == ("error", "TypeError"), refused
+assert still_running, "the call had ended before the delete returned"
+ref = tc.new(cls)
+expected = tc.outcome(tc.fn(cls, op), ref, bytes(buf))
+assert out["r"] == expected, "the call interrupted by the delete gave another result"
+assert tc.outcome(tc.fn(cls, "digest" if op == "update" else "getmode"), h)[:2] == ("error", "TypeError")
+tc.DELETE[cls](ref)
+""")
+
+
+# (class, the call another thread makes while a large call runs on its object,
+#  and how to read the object's state afterwards)
+WAITING_CALLS = [
+    ("BlowfishCipher", "encrypt", "bytes(8)"),
+    ("BlowfishCipher", "decrypt", "bytes(4 << 20)"),
+    ("BlowfishCipher", "reinit", "bytes(range(8))"),
+    ("BlowfishCipher", "getmode", None),
+    ("RC4Cipher", "decrypt", "b'abc'"),
+    ("MD5Hash", "update", "bytes(16 << 20)"),
+    ("MD5Hash", "getstate", None),
+    ("MD5Hash", "setstate", "tc.fn('MD5Hash', 'getstate')(tc.new('MD5Hash'))"),
+    ("MD2Hash", "digest", None),
+    ("SHAHash", "hexdigest", None),
+]
+
+
+@pytest.mark.timeout(120)
+@pytest.mark.parametrize("cls, op, arg", WAITING_CALLS, ids=lambda v: str(v)[:12])
+def test_call_on_a_busy_object_waits_for_it(isolated, cls, op, arg):
+    # The second call waits, with the lock given up (else neither thread could
+    # go on), until the large call is done, and both give what they give made
+    # one after the other; an encrypt after both shows the state they left.
+    big_op = "update" if cls.endswith("Hash") else "encrypt"
+    isolated(PRELUDE + f"""
+cls, op, big_op, size = {cls!r}, {op!r}, {big_op!r}, {size_for(cls)}
+args = () if {arg!r} is None else ({arg},)
+buf = bytearray(size)
+h = tc.new(cls)
+out = {{}}
+worker = threading.Thread(target=lambda: out.update(big=tc.outcome(tc.fn(cls, big_op), h, buf)))
+worker.start()
+assert tc.wait_until_held(buf, b"\\0", worker), "the large call was not seen running"
+second = tc.outcome(tc.fn(cls, op), h, *args)
+big_done = not tc.buffer_held(buf, b"\\0")
+worker.join()
+assert big_done, "the second call returned while the large one still ran"
+after = tc.outcome(tc.fn(cls, "digest" if big_op == "update" else "encrypt"), h, *(() if big_op == "update" else (bytes(8),)))
+serial = tc.new(cls)
+want_big = tc.outcome(tc.fn(cls, big_op), serial, bytes(buf))
+want_second = tc.outcome(tc.fn(cls, op), serial, *args)
+want_after = tc.outcome(tc.fn(cls, "digest" if big_op == "update" else "encrypt"), serial, *(() if big_op == "update" else (bytes(8),)))
+assert (out["big"], second, after) == (want_big, want_second, want_after)
+tc.DELETE[cls](h)
+tc.DELETE[cls](serial)
+""")
+
+
+@pytest.mark.timeout(120)
+def test_object_deleted_while_calls_wait_for_it(isolated):
+    # Threads waiting for a busy object that is deleted meanwhile wake up to
+    # find its handle refused; the large call still ends right.
+    isolated(PRELUDE + """
+buf = bytearray(8 << 20)
+h = tc.new("BlowfishCipher")
+out = {}
+worker = threading.Thread(target=lambda: out.update(big=tc.outcome(tc.O.BlowfishCipher_encrypt, h, buf)))
+worker.start()
+assert tc.wait_until_held(buf, b"\\0", worker)
+waiters = [threading.Thread(target=lambda i=i: out.update({i: tc.outcome(tc.O.BlowfishCipher_encrypt, h, bytes(8))}))
+           for i in range(4)]
+for w in waiters:
+    w.start()
+tc.O.delete_StreamCipher(h)
+for w in [worker, *waiters]:
+    w.join()
+assert all(out[i][:2] == ("error", "TypeError") for i in range(4)), out
+assert out["big"] == ("ok", tc.O.BlowfishCipher_encrypt(tc.new("BlowfishCipher"), bytes(buf)))
+""")
+
+
+@pytest.mark.timeout(180)
+def test_stress_shared_and_own_objects_of_every_class(isolated):
+    # Eight threads, each on objects of every class of its own and on shared
+    # ones, some shared ones deleted part way: each thread's outcomes equal
+    # the same calls made in one thread, and each shared object's the calls
+    # that succeeded on it made in an order read back from their results.
+    seeds = [random.randrange(1 << 30) for _ in range(3)]
+    out = isolated(PRELUDE + f"""
+for seed in {seeds!r}:
+    print(tc.stress(seed))
+""")
+    assert out.count("shared units checked") == len(seeds), out
