@@ -1,9 +1,12 @@
 #include "module/busy.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <new>
 
+#include "module/live.h"
 #include "module/python.h"
 
 namespace ocelot::busy {
@@ -36,13 +39,28 @@ struct Wakeup {
     std::condition_variable ended;
     uint64_t calls_ended = 0;
 };
+alignas(Wakeup) unsigned char wakeup_storage[sizeof(Wakeup)];
+Wakeup* made = nullptr;
 Wakeup& wakeup() noexcept {
-    alignas(Wakeup) static unsigned char storage[sizeof(Wakeup)];
-    static Wakeup* made = new (storage) Wakeup;
+    if (!made) made = new (wakeup_storage) Wakeup;
     return *made;
 }
 
+// A forked child has only the thread that forked: the calls other threads
+// were making go on in the parent alone. Their objects are left half worked
+// on in the child's copy, so they leave its live record (their handles are
+// refused there, as a deleted object's are) instead of waiting for a call
+// that never ends; the wake-up, whose mutex one of those threads may have
+// held, starts afresh.
+void forget_other_threads_calls() noexcept {
+    for (size_t i = 0; i < count; ++i) live::remove(entries[i].address);
+    count = 0;
+    made = nullptr;
+}
+
 }  // namespace
+
+bool watch_forks() noexcept { return pthread_atfork(nullptr, nullptr, &forget_other_threads_calls) == 0; }
 
 bool enter(const void* address) noexcept {
     if (count == kCapacity) return false;

@@ -28,6 +28,11 @@ inline size_t count = 0;
 
 // Every call below is made with the interpreter's lock held.
 
+// Once per process, before any call: a forked child's copies of objects
+// that another thread was working on at the fork are taken out of its live
+// record. False when the system would not take the handler.
+bool watch_forks() noexcept;
+
 // Enters an object for a call about to give up the lock; false when the
 // table is full, and the call then keeps the lock for its whole run.
 bool enter(const void* address) noexcept;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ciphers/cipher.h"
+#include "module/busy.h"
 #include "module/class_id.h"
 #include "module/docstrings.h"
 #include "module/function_table.h"
@@ -56,6 +57,10 @@ PyMODINIT_FUNC PyInit_Ocelot() {
         return nullptr;
     }
     if (!registered) {
+        if (!busy::watch_forks()) {
+            Py_DECREF(module);
+            return PyErr_NoMemory();
+        }
         try {
             register_types();
         } catch (const std::bad_alloc&) {

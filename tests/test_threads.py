@@ -180,3 +180,30 @@ for seed in {seeds!r}:
     print(tc.stress(seed))
 """)
     assert out.count("shared units checked") == len(seeds), out
+
+
+@pytest.mark.timeout(120)
+def test_fork_during_a_large_call(isolated):
+    # The child has no thread to finish the call: the object it was making is
+    # refused there (its copy is half worked on) instead of making every call
+    # on it wait for ever; other objects work. The parent's call ends right.
+    isolated(PRELUDE + """
+import os, warnings
+warnings.simplefilter("ignore", DeprecationWarning)   # fork with threads running
+buf = bytearray(16 << 20)
+busy, idle = tc.new("MD5Hash"), tc.new("MD5Hash")
+worker = threading.Thread(target=lambda: tc.O.MD5Hash_update(busy, buf))
+worker.start()
+assert tc.wait_until_held(buf, b"\\0", worker)
+pid = os.fork()
+if pid == 0:
+    refused = tc.outcome(tc.O.MD5Hash_digest, busy)[:2] == ("error", "TypeError")
+    works = tc.O.MD5Hash_update(idle, b"abc") is None and \\
+        tc.O.MD5Hash_hexdigest(idle) == b"900150983cd24fb0d6963f7d28e17f72"
+    os._exit(0 if refused and works else 1)
+worker.join()
+_, status = os.waitpid(pid, 0)
+assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+import hashlib
+assert tc.O.MD5Hash_digest(busy) == hashlib.md5(bytes(buf)).digest()
+""")
