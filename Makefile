@@ -17,7 +17,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize core-test matrix newest fuzz wheel-check typecheck bench bench-regression bench-abi3 clean
+.PHONY: demo test build sanitize tsan core-test matrix newest fuzz wheel-check typecheck bench bench-regression bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -58,6 +58,22 @@ sanitize: $(BUILT)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	OCELOT_EXPECT_DIR=$(abspath $(ASAN_DIR)) PYTHONPATH=$(abspath $(ASAN_DIR)) \
 	    $(VPY) -m pytest -q -p no:cacheprovider
+
+# The thread tests against a build with ThreadSanitizer, its runtime preloaded
+# into the stock interpreter (which is not instrumented: the races it can see
+# are the module's, and the interpreter's lock is seen through the pthread
+# calls it makes). A report ends the process that made it with status 66, so
+# a report in the run or in any of its child interpreters fails the target.
+TSAN_DIR ?= build/tsan
+TSAN_TESTS ?= $(wildcard tests/test_*thread*.py)
+tsan: $(BUILT)
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELOT_TSAN=ON -DOCELOT_WERROR=ON \
+	    -DPython_EXECUTABLE=$(abspath $(VPY)) > /dev/null
+	cmake --build $(TSAN_DIR) -j$(JOBS)
+	LD_PRELOAD="$$(g++ -print-file-name=libtsan.so)" \
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66 report_signal_unsafe=0" \
+	OCELOT_EXPECT_DIR=$(abspath $(TSAN_DIR)) PYTHONPATH=$(abspath $(TSAN_DIR)) \
+	    $(VPY) -m pytest -q -p no:cacheprovider $(TSAN_TESTS)
 
 # The core's own checks, native and without an interpreter: the modes against
 # OpenSSL's own loops, the classes' rules, digests, state strings and hex.
