@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Aggregate throughput with 1, 2, 4 and 8 threads, each on an object of its own.
+
+Every cipher (CBC encrypt; RC4 as a stream) and every digest at 1 MiB per
+call, with hashlib's MD5 beside them in the same run as the model of a
+module that gives the interpreter's lock up. For each thread count n, n
+threads start together and each makes the same number of calls on its own
+object; the aggregate throughput is all their bytes over the time until the
+last one is done. Scaling is that throughput over the one-thread figure of
+the same repetition; each repetition measures every case at every n in turn,
+so that a busy patch of the (shared) machine hits all of them alike. The
+table gives the median and spread of >= 5 repetitions, and each case's
+scaling over hashlib MD5's, the target being at least 0.9 of it.
+
+  PYTHONPATH=<build dir> python3 bench/threads.py [--repetitions N] [--threads 1,2,4,8]
+
+rows() returns the table's rows for bench/run.py.
+"""
+
+import argparse
+import hashlib
+import os
+import statistics
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import Ocelot  # noqa: E402
+from cases import CIPHERS, HASHES, IV  # noqa: E402
+from harness import MIB, print_table  # noqa: E402
+
+TARGET = 0.9            # a case's scaling over hashlib MD5's, at every thread count
+SECONDS_PER_THREAD = 0.08
+
+
+def maker(new, call, *args):
+    """A function making a new object with new(*args) and answering call on it."""
+    def make():
+        handle = new(*args)
+        return lambda data: call(handle, data)
+    return make
+
+
+def cases():
+    """label -> a function making a new call(data) on an object of its own."""
+    out = {}
+    for case in CIPHERS:
+        new = getattr(Ocelot, "new_" + case.ocelot)
+        encrypt = getattr(Ocelot, case.ocelot + "_encrypt")
+        if case.stream:
+            out[f"{case.label} stream"] = maker(new, encrypt, case.key, Ocelot.ECB)
+        else:
+            extra = (case.rounds,) if case.rounds else ()
+            out[f"{case.label} CBC encrypt"] = maker(new, encrypt, case.key, Ocelot.CBC, IV, *extra)
+    for case in HASHES:
+        out[f"{case.label} update"] = maker(getattr(Ocelot, "new_" + case.ocelot),
+                                            getattr(Ocelot, case.ocelot + "_update"), b"")
+    out["hashlib MD5 update"] = lambda: hashlib.md5().update
+    return out
+
+
+def calls_for(make, data):
+    """Calls one thread makes: about SECONDS_PER_THREAD of work alone."""
+    call = make()
+    call(data)
+    start = time.perf_counter()
+    call(data)
+    return max(2, round(SECONDS_PER_THREAD / (time.perf_counter() - start)))
+
+
+def throughput(make, data, threads, calls):
+    """Bytes a second of `threads` threads making `calls` calls each."""
+    barrier = threading.Barrier(threads + 1)
+    objects = [make() for _ in range(threads)]
+
+    def work(call):
+        barrier.wait()
+        for _ in range(calls):
+            call(data)
+
+    workers = [threading.Thread(target=work, args=(call,)) for call in objects]
+    for w in workers:
+        w.start()
+    barrier.wait()
+    start = time.perf_counter()
+    for w in workers:
+        w.join()
+    return threads * calls * len(data) / (time.perf_counter() - start)
+
+
+def measure(repetitions=5, thread_counts=(1, 2, 4, 8)):
+    """{label: {n: [scaling per repetition]}} and the one-thread MB/s per repetition."""
+    data = os.urandom(MIB)
+    makers = cases()
+    calls = {label: calls_for(make, data) for label, make in makers.items()}
+    scaling = {label: {n: [] for n in thread_counts} for label in makers}
+    single = {label: [] for label in makers}
+    for _ in range(repetitions):
+        for label, make in makers.items():
+            base = throughput(make, data, 1, calls[label])
+            single[label].append(base / 1e6)
+            for n in thread_counts:
+                figure = base if n == 1 else throughput(make, data, n, calls[label])
+                scaling[label][n].append(figure / base)
+    return scaling, single
+
+
+def rows(repetitions=5, thread_counts=(1, 2, 4, 8)):
+    """One row per case: label, one-thread MB/s (median, spread), then for
+    each thread count the scaling (median, spread) and its ratio to hashlib
+    MD5's (median of the per-repetition ratios)."""
+    scaling, single = measure(repetitions, thread_counts)
+    model = scaling["hashlib MD5 update"]
+    out = []
+    for label in scaling:
+        row = {"case": label, "MB/s 1 thread": spread_of(single[label]), "threads": {}}
+        for n in thread_counts:
+            ratios = [a / b for a, b in zip(scaling[label][n], model[n])]
+            row["threads"][n] = {"scaling": spread_of(scaling[label][n]), "over hashlib": statistics.median(ratios)}
+        out.append(row)
+    return out
+
+
+def spread_of(values):
+    """(median, spread): the spread is half the range, relative to the median."""
+    median = statistics.median(values)
+    return median, (max(values) - min(values)) / 2 / median
+
+
+def report(table, repetitions):
+    thread_counts = list(table[0]["threads"])
+    columns = [("case", "s"), ("MB/s, 1", ".0f")]
+    for n in thread_counts[1:]:
+        columns += [(f"{n} thr", ".2f"), ("±%", ".0f"), ("/ MD5", ".2f")]
+    lines, failed = [], 0
+    for row in table:
+        line = [row["case"], row["MB/s 1 thread"][0]]
+        for n in thread_counts[1:]:
+            t = row["threads"][n]
+            line += [t["scaling"][0], 100 * t["scaling"][1], t["over hashlib"]]
+            if not row["case"].startswith("hashlib") and t["over hashlib"] < TARGET:
+                failed += 1
+        lines.append(line)
+    print_table(f"Scaling with threads on objects of their own, 1 MiB calls ({repetitions} repetitions)",
+                columns, lines,
+                ["n thr: aggregate throughput with n threads over one thread's, median of the repetitions",
+                 "±%: half the range of the repetitions, relative to their median",
+                 f"/ MD5: that scaling over hashlib MD5's in the same repetition (median); target >= {TARGET}",
+                 f"cores here: {os.cpu_count()}, load average at the end: {os.getloadavg()[0]:.1f}"])
+    cases_checked = (len(table) - 1) * (len(thread_counts) - 1)
+    print(f"{cases_checked - failed} of {cases_checked} scaling figures within {TARGET} of hashlib MD5's")
+    return failed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--threads", default="1,2,4,8")
+    args = parser.parse_args()
+    if args.repetitions < 5:
+        sys.exit("at least 5 repetitions")
+    counts = tuple(int(n) for n in args.threads.split(","))
+    if counts[0] != 1:
+        sys.exit("the thread counts start with 1")
+    report(rows(args.repetitions, counts), args.repetitions)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
