@@ -22,7 +22,7 @@ using ocelot::arena::allocate;
 using ocelot::arena::release;
 
 // The sizes of the fifteen classes on x86-64, so the ranges interleave as in use.
-constexpr size_t kSizes[] = {16, 24, 160, 1048, 168, 4200, 240, 176, 312, 160, 8, 64, 104, 104, 104};
+constexpr size_t kSizes[] = {16, 24, 160, 1176, 168, 4200, 240, 176, 312, 160, 8, 64, 104, 104, 104};
 constexpr size_t kKinds = sizeof(kSizes) / sizeof(kSizes[0]);
 
 int failures = 0;
