@@ -140,6 +140,8 @@ bench: $(BUILT)
 	    || echo "bench: Botan / Crypto++ not installed here; their columns show as missing")
 	$(VPY) bench/results.py --out bench/RESULTS.md
 	$(VPY) bench/run.py
+	@# how throughput grows with threads on objects of their own, beside hashlib MD5's (about 30 s)
+	$(VPY) bench/threads.py
 
 # The regression rule over the whole bench: the module built from OLD (any
 # commit; main by default) and from this working tree, the same way, then
