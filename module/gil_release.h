@@ -4,7 +4,9 @@
 // (two atomic exchanges and, when another thread was waiting, a wake-up);
 // below kGilReleaseMinimum bytes that costs more than it frees, above it the
 // core's own work dwarfs it. The figure was measured for the fastest core
-// loops (docs/reference.md gives the measurement).
+// loops (docs/reference.md gives the measurement). A build given
+// -DOCELOT_GIL_RELEASE_MINIMUM=0 gives the lock up on every call, for
+// bench/gil_release_cost.py to time beside one that never does.
 #pragma once
 #include <cstddef>
 

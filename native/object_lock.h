@@ -31,18 +31,15 @@
 #include <mutex>
 #include <new>
 
+#include "module/gil_release.h"
 #include "module/python.h"
 
 namespace ocelot::objects {
 
-// Inputs at least this long are worked on with the GIL handed back. Below it
-// the hand-over costs the calling thread more than 1% for the fastest loops:
-// see docs/reference.md for the measurement. The flat module's wrappers read
-// the same macro, so that one -D moves both (0: every call hands the GIL back).
-#ifndef OCELOT_GIL_RELEASE_MINIMUM
-#define OCELOT_GIL_RELEASE_MINIMUM (8 * 1024)
-#endif
-inline constexpr size_t kReleaseGilFrom = OCELOT_GIL_RELEASE_MINIMUM;
+// Inputs at least this long are worked on with the GIL handed back: the flat
+// module's figure (module/gil_release.h, where the measurement is told), so
+// that one -DOCELOT_GIL_RELEASE_MINIMUM moves both.
+inline constexpr size_t kReleaseGilFrom = kGilReleaseMinimum;
 
 // Forks this process has come out of as the child; counted from the first
 // count_forks() on, which the module's import makes.
