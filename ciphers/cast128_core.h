@@ -106,18 +106,7 @@ OCELOT_ALWAYS_INLINE void decrypt_words(const Schedule& ks, uint32_t (&l)[L], ui
 // L consecutive blocks from in to out.
 template <size_t L, bool Encrypt>
 OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    uint32_t l[L], r[L];
-    OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) {
-        l[i] = feistel::load_be32(in + 8 * i);
-        r[i] = feistel::load_be32(in + 8 * i + 4);
-    }
-    if constexpr (Encrypt) encrypt_words(ks, l, r); else decrypt_words(ks, l, r);
-    OCELOT_UNROLL_ALL
-    for (size_t i = 0; i < L; ++i) {
-        feistel::store_be32(out + 8 * i, r[i]);
-        feistel::store_be32(out + 8 * i + 4, l[i]);
-    }
+    feistel::crypt_word_pairs<L, Encrypt>(ks, in, out);
 }
 
 OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
@@ -137,15 +126,11 @@ constexpr size_t kLanes = 6;
 // that a mode that hands over kLanes blocks at a time gets the group code in
 // place, with no call per group.
 inline void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, true>(ks, i, o);
-    });
+    feistel::crypt_word_pair_blocks<kLanes, true>(ks, in, out, blocks);
 }
 
 inline void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::run_groups<kLanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
-        crypt_group<L, false>(ks, i, o);
-    });
+    feistel::crypt_word_pair_blocks<kLanes, false>(ks, in, out, blocks);
 }
 
 }  // namespace ocelot::cast128

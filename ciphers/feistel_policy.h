@@ -1,11 +1,13 @@
 // The block policy (block_policy.h) of a cipher whose core works on a block
 // as two big-endian 32-bit words, L blocks side by side: Blowfish and
-// CAST-128. Core gives
+// CAST-128. Beside its Schedule the cipher gives
 //
-//   using Schedule;  kLanes;
 //   template <size_t L> encrypt_words / decrypt_words(const Schedule&, uint32_t (&l)[L], uint32_t (&r)[L]);
 //       in place; the output block is (r, l)
-//   encrypt_block / decrypt_block / encrypt_blocks / decrypt_blocks on bytes.
+//   encrypt_block / decrypt_block / encrypt_blocks / decrypt_blocks on bytes
+//
+// (found there by argument lookup); Lanes is how many blocks its bulk code
+// runs side by side.
 //
 // CBC and CFB encryption run one block at a time, each waiting for the one
 // before, so the register form keeps a block as its two words: the chaining
@@ -26,29 +28,44 @@
 
 namespace ocelot {
 
-template <class Core>
+namespace pair_core {
+
+// The cipher's byte functions, found beside its Schedule: inside the policy
+// its own members of the same names would hide them.
+template <bool Encrypt, class S>
+OCELOT_KERNEL_INLINE void block(const S& s, const uint8_t* in, uint8_t* out) {
+    if constexpr (Encrypt) encrypt_block(s, in, out); else decrypt_block(s, in, out);
+}
+template <bool Encrypt, class S>
+OCELOT_KERNEL_INLINE void blocks(const S& s, const uint8_t* in, uint8_t* out, size_t n) {
+    if constexpr (Encrypt) encrypt_blocks(s, in, out, n); else decrypt_blocks(s, in, out, n);
+}
+
+}  // namespace pair_core
+
+template <class S, size_t Lanes>
 struct BigEndianPairPolicy {
-    using Schedule = typename Core::Schedule;
-    static constexpr size_t kLanes = Core::kLanes;
+    using Schedule = S;
+    static constexpr size_t kLanes = Lanes;
 
     OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        Core::encrypt_block(s, in, out);
+        pair_core::block<true>(s, in, out);
     }
     OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        Core::decrypt_block(s, in, out);
+        pair_core::block<false>(s, in, out);
     }
     static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        Core::encrypt_blocks(s, in, out, blocks);
+        pair_core::blocks<true>(s, in, out, blocks);
     }
     static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        Core::decrypt_blocks(s, in, out, blocks);
+        pair_core::blocks<false>(s, in, out, blocks);
     }
 
     struct Registers {
         struct Block {
             uint32_t l, r;   // the block's big-endian halves
         };
-        static constexpr size_t kLanes = 2 * Core::kLanes;
+        static constexpr size_t kLanes = 2 * Lanes;
 
         OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) {
             return {feistel::load_be32(p), feistel::load_be32(p + 4)};
@@ -73,13 +90,13 @@ struct BigEndianPairPolicy {
         OCELOT_KERNEL_INLINE static void run(const Schedule& s, Block (&b)[L]) {
             if constexpr (L == 1) {
                 uint32_t l[1] = {b[0].l}, r[1] = {b[0].r};
-                if constexpr (Encrypt) Core::encrypt_words(s, l, r); else Core::decrypt_words(s, l, r);
+                if constexpr (Encrypt) encrypt_words(s, l, r); else decrypt_words(s, l, r);
                 b[0] = {r[0], l[0]};
             } else {
                 uint8_t bytes[8 * L];
                 OCELOT_UNROLL_LANES
                 for (size_t i = 0; i < L; ++i) store(bytes + 8 * i, b[i]);
-                if constexpr (Encrypt) Core::encrypt_blocks(s, bytes, bytes, L); else Core::decrypt_blocks(s, bytes, bytes, L);
+                pair_core::blocks<Encrypt>(s, bytes, bytes, L);
                 OCELOT_UNROLL_LANES
                 for (size_t i = 0; i < L; ++i) b[i] = load(bytes + 8 * i);
             }

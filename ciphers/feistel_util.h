@@ -1,6 +1,7 @@
 // Small helpers shared by the module's Blowfish, CAST-128 and RC2: word loads
-// and stores in a fixed byte order, and the driver that runs a cipher's
-// group function over any number of blocks, L at a time.
+// and stores in a fixed byte order, the driver that runs a cipher's group
+// function over any number of blocks, L at a time, and the byte side of the
+// two ciphers that hold a block as two big-endian words.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -71,6 +72,36 @@ OCELOT_ALWAYS_INLINE void run_groups(const uint8_t* in, uint8_t* out, size_t blo
     for (; blocks >= L; blocks -= L, in += L * kBlockBytes, out += L * kBlockBytes)
         group.template operator()<L>(in, out);
     for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) group.template operator()<1>(in, out);
+}
+
+// L consecutive blocks from in to out for a cipher whose rounds work on a
+// block as two big-endian 32-bit words (Blowfish, CAST-128): its
+// encrypt_words or decrypt_words, found beside its Schedule, runs on the
+// halves in place, and the output block is (r, l), as the last round of
+// both leaves it.
+template <size_t L, bool Encrypt, class Schedule>
+OCELOT_ALWAYS_INLINE void crypt_word_pairs(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+    uint32_t l[L], r[L];
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        l[i] = load_be32(in + kBlockBytes * i);
+        r[i] = load_be32(in + kBlockBytes * i + 4);
+    }
+    if constexpr (Encrypt) encrypt_words(ks, l, r); else decrypt_words(ks, l, r);
+    OCELOT_UNROLL_ALL
+    for (size_t i = 0; i < L; ++i) {
+        store_be32(out + kBlockBytes * i, r[i]);
+        store_be32(out + kBlockBytes * i + 4, l[i]);
+    }
+}
+
+// Any number of such blocks, Lanes side by side, the rest one at a time.
+template <size_t Lanes, bool Encrypt, class Schedule>
+OCELOT_ALWAYS_INLINE void crypt_word_pair_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out,
+                                                 size_t blocks) {
+    run_groups<Lanes>(in, out, blocks, [&ks]<size_t L>(const uint8_t* i, uint8_t* o) {
+        crypt_word_pairs<L, Encrypt>(ks, i, o);
+    });
 }
 
 }  // namespace ocelot::feistel
