@@ -8,8 +8,9 @@ PYTHON    ?= python3
 VENV      ?= .venv
 BUILD_DIR ?= build/venv
 VPY       := $(VENV)/bin/python
-# Compile jobs: every core, but no more than four on a shared machine.
-JOBS      ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
+# Compile jobs: every core, but no more than four on a shared machine. An
+# empty JOBS counts as none given: `-j` alone would be unbounded.
+override JOBS := $(or $(strip $(JOBS)),$(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n))
 CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL
 TOOLS  := $(VENV)/.tools-installed
@@ -175,7 +176,8 @@ bench-abi3: $(BUILT)
 	$(VPY) bench/side_by_side.py build/abi3-off build/abi3-on
 
 # The suite on every CPython 3.9 or newer this machine has, each in its own
-# environment under build/matrix/; MATRIX_PYTHONS="python3.12 ..." names them instead.
+# environment under build/matrix/; MATRIX_PYTHONS="python3.12 ..." names them
+# instead, MATRIX_PYTHONS=--others all but the default.
 matrix:
 	MAKE="$(MAKE)" PYTHON="$(PYTHON)" bash tools/python-matrix.sh $(MATRIX_PYTHONS)
 

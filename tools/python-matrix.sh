@@ -3,6 +3,8 @@
 # into its own environment (build/matrix/3.X/), as `make test` does for one.
 #
 #   tools/python-matrix.sh                  every CPython 3.9+ found here
+#   tools/python-matrix.sh --others         the same but the default one, for a
+#                                           run that has had `make test` already
 #   tools/python-matrix.sh python3.14 ...   exactly these; any missing fails
 #
 # tools/find-pythons.sh says where interpreters are looked for. Without
@@ -15,6 +17,8 @@ cd "$(dirname "$0")/.."
 MAKE=${MAKE:-make}
 MATRIX_DIR=${MATRIX_DIR:-build/matrix}
 default=${PYTHON:-python3}
+others=0
+[ "${1:-}" = --others ] && { others=1; shift; }
 # The oldest release the project supports and the newest one published.
 oldest_minor=9
 newest_minor=15
@@ -31,6 +35,7 @@ fi
 while read -r ver exe; do
     [ -n "$ver" ] || continue
     path_of[$ver]=$exe
+    [ $others -eq 1 ] && [ "$ver" = "$default_ver" ] && continue
     order+=("$ver")
 done <<<"$found"
 
@@ -112,7 +117,10 @@ echo "Python matrix:"
 [ ${#missing[@]} -gt 0 ] && echo "  not found: ${missing[*]}"
 if [ $# -gt 0 ]; then
     [ ${#missing[@]} -eq 0 ] || failed=1
-elif [ ${#order[@]} -lt 2 ]; then
+elif [ $others -eq 1 ] && [ ${#order[@]} -lt 1 ]; then
+    echo "  no interpreter beside the default was found: that is not a matrix"
+    failed=1
+elif [ $others -eq 0 ] && [ ${#order[@]} -lt 2 ]; then
     echo "  only the default interpreter could be run: that is not a matrix"
     failed=1
 fi
