@@ -1,15 +1,16 @@
 # The module is built on parts of libcrypto's low-level cipher and digest
-# interface: DES's weak-key test, RC4, and the digest contexts whose fields
-# make the state strings. OpenSSL 3 marks that interface
+# interface: DES's weak-key test, RC4, and the MD5 and SHA-1 contexts whose
+# fields make their state strings. OpenSSL 3 marks that interface
 # deprecated but still ships it; a libcrypto configured with no-deprecated, or
 # without one of these algorithms, lacks it. Find that out here, with the names of
 # what is missing, rather than as a compile error deep in the build.
 include(CheckCXXSourceCompiles)
 
-# What the module takes from libcrypto; the ciphers themselves are its own code.
+# What the module takes from libcrypto; the block ciphers, MD2 and RIPEMD-160
+# are its own code.
 set(OCELOT_LOWLEVEL_SYMBOLS
   "des.h:DES_is_weak_key" "rc4.h:RC4_set_key" "rc4.h:RC4"
-  "md5.h:MD5_Init" "sha.h:SHA1_Init" "ripemd.h:RIPEMD160_Init")
+  "md5.h:MD5_Init" "sha.h:SHA1_Init")
 
 set(CMAKE_REQUIRED_INCLUDES ${OPENSSL_INCLUDE_DIR})
 set(CMAKE_REQUIRED_LIBRARIES ${OPENSSL_CRYPTO_LIBRARY})

@@ -51,5 +51,7 @@ def test_libcrypto_without_the_low_level_interface_is_refused(tmp_path):
     assert result.returncode != 0
     message = " ".join(result.stderr.split())
     assert "lacks its low-level cipher and digest interface" in message, result.stderr
-    for symbol in ("DES_is_weak_key", "RC4_set_key", "MD5_Init", "RIPEMD160_Init"):
+    for symbol in ("DES_is_weak_key", "RC4_set_key", "MD5_Init", "SHA1_Init"):
         assert symbol in message
+    # RIPEMD-160 is the module's own: a libcrypto without it would do.
+    assert "RIPEMD160" not in message

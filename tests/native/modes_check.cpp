@@ -1,6 +1,7 @@
-// The modes against OpenSSL's own ECB, CBC and CFB-64 loops, for the five
-// ciphers OpenSSL also has (RC2, Blowfish and CAST run the module's own code
-// over its own schedule, checked against the library's): random keys, IVs,
+// The module's modes and ciphers against OpenSSL's ECB, CBC and CFB-64
+// loops, for the five ciphers OpenSSL also has (RC2, Blowfish, CAST, DES and
+// two-key triple DES): the module's code over its own schedule, the
+// library's over the library's schedule of the same key; random keys, IVs,
 // lengths, CFB positions and splits into calls, both directions, in place and
 // not. Each policy also runs with 3 and 4 blocks side by side (its one-block
 // functions looped), so that the grouped paths of the modes meet the same
