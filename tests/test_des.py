@@ -12,17 +12,13 @@ interpreter with OCELOT_PORTABLE=1, which forces the table form.
 import ctypes
 import ctypes.util
 import functools
-import os
 import pathlib
-import shutil
-import subprocess
-import sys
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import Ocelot
-from conftest import delete_after_test
+from cipher_runs import build_native_check, cpu_flags, draw_pieces, flat_object, run_native_check, run_portable
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ECB, CBC, CFB = Ocelot.ECB, Ocelot.CBC, Ocelot.CFB
@@ -84,10 +80,7 @@ class Reference:
 
 
 def module_object(cipher, key, mode, iv):
-    cls = "DESCipher" if cipher == "DES" else "DES3Cipher"
-    handle = delete_after_test(getattr(Ocelot, "new_" + cls)(key, mode, iv))
-    return (lambda d: getattr(Ocelot, cls + "_encrypt")(handle, d),
-            lambda d: getattr(Ocelot, cls + "_decrypt")(handle, d))
+    return flat_object("DESCipher" if cipher == "DES" else "DES3Cipher", key, mode, iv)
 
 
 def message_blocks():
@@ -101,17 +94,7 @@ def message_blocks():
 @settings(max_examples=25, deadline=None)
 @given(data=st.data())
 def test_every_mode_matches_libcrypto(cipher, mode, data):
-    key = data.draw(st.binary(min_size=KEY_BYTES[cipher], max_size=KEY_BYTES[cipher]), label="key")
-    iv = data.draw(st.binary(min_size=8, max_size=8), label="iv")
-    blocks = data.draw(message_blocks(), label="blocks")
-    tail = data.draw(st.integers(0, 7)) if mode == CFB else 0
-    msg = data.draw(st.binary(min_size=8 * blocks + tail, max_size=8 * blocks + tail), label="message")
-    unit = 1 if mode == CFB else 8
-    cuts = sorted(data.draw(st.lists(st.integers(0, len(msg) // unit), max_size=5), label="cuts"))
-    edges = [0] + [c * unit for c in cuts] + [len(msg)]
-    pieces = [msg[a:b] for a, b in zip(edges, edges[1:])]
-    enc = data.draw(st.sampled_from([1, 0]), label="encrypt")
-
+    key, iv, pieces, enc = draw_pieces(data, (KEY_BYTES[cipher], KEY_BYTES[cipher]), mode, message_blocks())
     encrypt, decrypt = module_object(cipher, key, mode, iv)
     reference = Reference(cipher, key, mode, iv)
     for piece in pieces:
@@ -120,10 +103,7 @@ def test_every_mode_matches_libcrypto(cipher, mode, data):
 
 def test_the_table_form_alone_matches_libcrypto():
     """The check above in a fresh interpreter forced onto the portable path."""
-    env = dict(os.environ, OCELOT_PORTABLE="1", PYTHONPATH=os.pathsep.join(sys.path))
-    proc = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-x",
-                           f"{__file__}::test_every_mode_matches_libcrypto"],
-                          capture_output=True, text=True, timeout=600, env=env, cwd=ROOT)
+    proc = run_portable(__file__, "test_every_mode_matches_libcrypto")
     assert proc.returncode == 0, proc.stdout[-4000:] + proc.stderr[-4000:]
     assert " passed" in proc.stdout
 
@@ -131,21 +111,11 @@ def test_the_table_form_alone_matches_libcrypto():
 def test_native_checks(tmp_path):
     """Known answers, the permutations bit by bit, the S-box circuits on every
     input and libcrypto on random keys, in C++, in both forms."""
-    compiler = shutil.which("g++") or shutil.which("c++")
-    if not compiler:
-        pytest.skip("no C++ compiler")
-    program = tmp_path / "des_check"
-    sources = ["tests/native/des_check.cpp", "ciphers/des_block.cpp", "ciphers/des_bitslice.cpp",
-               "ciphers/cpu_features.cpp"]
-    subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
-                    *[str(ROOT / s) for s in sources], "-lcrypto", "-o", str(program)],
-                   check=True, timeout=180)
-    with open("/proc/cpuinfo") as f:
-        has_avx2 = " avx2" in f.read()
+    program = build_native_check(tmp_path, "des_check",
+                                 ["ciphers/des_block.cpp", "ciphers/des_bitslice.cpp", "ciphers/cpu_features.cpp"])
+    has_avx2 = " avx2" in cpu_flags()
     for portable, form in (("0", "bitsliced" if has_avx2 else "by table"), ("1", "by table")):
-        env = dict(os.environ, OCELOT_PORTABLE=portable)
-        result = subprocess.run([str(program), str(ROOT / "tests/vectors")], capture_output=True, text=True,
-                                timeout=120, env=env)
+        result = run_native_check(program, portable, [str(ROOT / "tests/vectors")])
         assert result.returncode == 0, result.stdout + result.stderr
         assert "des checks passed" in result.stdout
         assert form in result.stdout, result.stdout

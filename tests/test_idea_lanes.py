@@ -11,16 +11,12 @@ resumes at every position, in both directions. The same check runs again
 in a child interpreter with OCELOT_PORTABLE=1, and a C++ check compares
 each SIMD form the processor has with the portable rounds directly.
 """
-import os
 import pathlib
-import shutil
-import subprocess
-import sys
 
-import pytest
 from hypothesis import given, settings, strategies as st
 
 import Ocelot
+from cipher_runs import build_native_check, cpu_flags, run_native_check, run_portable
 from conftest import delete_after_test
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -164,11 +160,8 @@ def test_every_mode_matches_the_reference(key, iv, mode, encrypt, blocks, extra,
 
 def test_the_portable_rounds_alone_match_the_reference():
     """The check above in a fresh interpreter forced onto the portable path."""
-    env = dict(os.environ, OCELOT_PORTABLE="1", PYTHONPATH=os.pathsep.join(sys.path))
-    proc = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-x",
-                           f"{__file__}::test_every_mode_matches_the_reference",
-                           f"{__file__}::test_the_published_vectors_in_lane_groups"],
-                          capture_output=True, text=True, timeout=110, env=env, cwd=ROOT)
+    proc = run_portable(__file__, "test_every_mode_matches_the_reference",
+                        "test_the_published_vectors_in_lane_groups", timeout=110)
     assert proc.returncode == 0, proc.stdout[-4000:] + proc.stderr[-4000:]
     assert "2 passed" in proc.stdout
 
@@ -176,19 +169,13 @@ def test_the_portable_rounds_alone_match_the_reference():
 def test_native_checks(tmp_path):
     """Each SIMD form the processor has against the portable rounds, in C++,
     and nothing on SIMD lanes under OCELOT_PORTABLE=1."""
-    compiler = shutil.which("g++") or shutil.which("c++")
-    if not compiler:
-        pytest.skip("no C++ compiler")
-    program = tmp_path / "idea_check"
-    sources = ["tests/native/idea_check.cpp", "ciphers/idea.cpp", "ciphers/idea_simd.cpp", "ciphers/cpu_features.cpp"]
-    subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
-                    *[str(ROOT / s) for s in sources], "-o", str(program)], check=True, timeout=100)
-    with open("/proc/cpuinfo") as f:
-        flags = f.read()
+    program = build_native_check(tmp_path, "idea_check",
+                                 ["ciphers/idea.cpp", "ciphers/idea_simd.cpp", "ciphers/cpu_features.cpp"],
+                                 libraries=(), timeout=100)
+    flags = cpu_flags()
     x86 = " sse2" in flags
     for portable in ("0", "1"):
-        env = dict(os.environ, OCELOT_PORTABLE=portable)
-        result = subprocess.run([str(program)], capture_output=True, text=True, timeout=60, env=env)
+        result = run_native_check(program, portable, timeout=60)
         assert result.returncode == 0, result.stdout + result.stderr
         assert result.stdout.rstrip().endswith("ok"), result.stdout
         if portable == "1":
