@@ -5,44 +5,24 @@
 // 1319, state strings carried from one object to another, hex both ways.
 //
 // Prints each failure with the seed that found it; exits 1 on any.
-#ifndef OPENSSL_SUPPRESS_DEPRECATED
-#define OPENSSL_SUPPRESS_DEPRECATED
-#endif
-#include <openssl/ripemd.h>   // the oracle for the module's own RIPEMD-160
+#include "tests/native/libcrypto_oracle.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "ciphers/cipher_classes.h"
 #include "ciphers/rc4.h"
 #include "hashes/hash_classes.h"
 #include "hashes/hex_codec.h"
+#include "tests/native/check.h"
+#include "tests/native/digest_vectors.h"
 
 using namespace ocelot;
-using Bytes = std::vector<uint8_t>;
+using namespace check;
 
 namespace {
-
-int failures = 0;
-std::mt19937_64 rng;
-uint64_t seed = 0;
-
-void expect(bool ok, const std::string& what) {
-    if (!ok && ++failures <= 20) std::printf("FAILED: %s (seed %llu)\n", what.c_str(), static_cast<unsigned long long>(seed));
-}
-
-Bytes random_bytes(size_t n) {
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
 
 Bytes filled(size_t n) { return Bytes(n, 0x5a); }
 
@@ -203,39 +183,6 @@ void digest_against(const char* name, OneShot one_shot, size_t size) {
     expect(std::memcmp(a, b, size) == 0, std::string(name) + " unchanged by a refused state");
 }
 
-std::string hex_of(const uint8_t* p, size_t n) {
-    std::string s(2 * n, '?');
-    hex::encode({p, n}, reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
-
-void md2_known_answers(const char* root) {
-    std::ifstream f(std::string(root) + "/tests/vectors/md2.txt");
-    expect(bool(f), "tests/vectors/md2.txt readable");
-    std::string line;
-    int seen = 0;
-    while (std::getline(f, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string count, message, digest;
-        fields >> count >> message >> digest;
-        Bytes text;
-        if (message != "-") {
-            text.resize(message.size() / 2);
-            expect(hex::decode({reinterpret_cast<const uint8_t*>(message.data()), message.size()}, text.data()) ==
-                       hex::HexRefusal::None, "vector message is hex");
-        }
-        MD2Hash h(ByteView{});
-        for (long i = std::stol(count); i > 0; --i) h.update(view(text));
-        uint8_t d[kMaxDigestBytes];
-        size_t n = 0;
-        h.digest(d, &n);
-        expect(hex_of(d, n) == digest, "MD2 " + line);
-        ++seen;
-    }
-    expect(seen >= 7, "all of RFC 1319's MD2 answers read");
-}
-
 void digests() {
     digest_against<MD5Hash>("MD5", [](const uint8_t* p, size_t n, uint8_t* out) { MD5(p, n, out); }, 16);
     digest_against<SHAHash>("SHA-1", [](const uint8_t* p, size_t n, uint8_t* out) { SHA1(p, n, out); }, 20);
@@ -279,22 +226,14 @@ void hex_codec() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint64_t first = argc > 1 && argv[1][0] ? std::strtoull(argv[1], nullptr, 10) : std::random_device{}();
+    const uint64_t first = first_seed(argc > 1 ? argv[1] : nullptr);
     const char* root = std::getenv("OCELOT_ROOT") ? std::getenv("OCELOT_ROOT") : ".";
     cipher_rules();
-    md2_known_answers(root);
-    for (int r = 0; r < 50; ++r) {
-        seed = first + static_cast<uint64_t>(r);
-        rng.seed(seed);
+    digest_known_answers<MD2Hash>(std::string(root) + "/tests/vectors/md2.txt", "MD2", 7);
+    for_seeds(first, 50, [] {
         classes_against_library();
         digests();
         hex_codec();
-    }
-    if (failures) {
-        std::printf("%d failures\n", failures);
-        return 1;
-    }
-    std::printf("core checks passed (seeds %llu..%llu)\n", static_cast<unsigned long long>(first),
-                static_cast<unsigned long long>(first + 49));
-    return 0;
+    });
+    return finish(passed_over_seeds("core checks", first, 50));
 }

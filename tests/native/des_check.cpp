@@ -2,14 +2,9 @@
 // answers and against libcrypto's DES on random keys and data.
 //
 //   des_check <vectors dir>     prints "des checks passed" or the first faults
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/des.h>
+#include "tests/native/libcrypto_oracle.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,31 +13,12 @@
 #include "ciphers/modes.h"
 #include "ciphers/des_bitslice.h"
 #include "ciphers/des_sbox_circuits.h"
+#include "tests/native/check.h"
 
 namespace {
 
 using namespace ocelot;
-int failures = 0;
-
-void fail(const std::string& what) {
-    if (++failures <= 20) std::printf("FAIL %s\n", what.c_str());
-}
-
-std::vector<uint8_t> from_hex(const std::string& s) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::string to_hex(const uint8_t* p, size_t n) {
-    std::string s;
-    char buf[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", p[i]);
-        s += buf;
-    }
-    return s;
-}
+using namespace check;
 
 // The initial permutation's bit exchanges are the standard's IP, and the
 // final one its inverse: every single input bit lands where the table says.
@@ -58,14 +34,14 @@ void check_permutations() {
         uint64_t want = 0;
         for (int i = 0; i < 64; ++i)
             if (des::fips::kInitialPermutation[i] == bit) want |= uint64_t{1} << (63 - i);
-        if (got != want) fail("initial permutation, input bit " + std::to_string(bit));
+        expect(got == want, "initial permutation, input bit " + std::to_string(bit));
         l = std::rotr(l, 1);
         r = std::rotr(r, 1);
         des::detail::final_permutation(l, r);
         uint8_t back[8];
         des::detail::store_be32(back, l);
         des::detail::store_be32(back + 4, r);
-        if (std::memcmp(back, block, 8) != 0) fail("final permutation after initial, input bit " + std::to_string(bit));
+        expect(std::memcmp(back, block, 8) == 0, "final permutation after initial, input bit " + std::to_string(bit));
     }
 }
 
@@ -91,46 +67,38 @@ void check_circuits() {
             const unsigned want = des::fips::kSBoxes[s][16 * row + col];
             unsigned got = 0;
             for (int j = 0; j < 4; ++j) got |= static_cast<unsigned>((o[s][j] >> v) & 1) << (3 - j);
-            if (got != want) fail("circuit S" + std::to_string(s + 1) + " input " + std::to_string(v));
+            expect(got == want, "circuit S" + std::to_string(s + 1) + " input " + std::to_string(v));
         }
 }
 
 // Single-block known answers (key plaintext ciphertext), both directions,
 // through the one-block and the many-block functions.
 void check_known_answers(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        fail("cannot read " + path);
-        return;
-    }
-    std::string line;
     int count = 0;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string key_hex, pt_hex, ct_hex;
-        fields >> key_hex >> pt_hex >> ct_hex;
-        const auto key = from_hex(key_hex), pt = from_hex(pt_hex), ct = from_hex(ct_hex);
+    for (const auto& row : read_vectors(path)) {
+        const std::string line = row.size() == 3 ? row[0] + " " + row[1] + " " + row[2] : "a short line";
+        expect(row.size() == 3, path + ": " + line);
+        if (row.size() != 3) continue;
+        const Bytes key = from_hex(row[0]), pt = from_hex(row[1]), ct = from_hex(row[2]);
         des::Schedule ks;
         des::set_key(ks, key.data());
         uint8_t out[8];
         des::encrypt_block(ks, pt.data(), out);
-        if (std::memcmp(out, ct.data(), 8) != 0) fail("encrypt " + line + " gave " + to_hex(out, 8));
+        expect(std::memcmp(out, ct.data(), 8) == 0, "encrypt " + line + " gave " + to_hex(out, 8));
         des::decrypt_block(ks, ct.data(), out);
-        if (std::memcmp(out, pt.data(), 8) != 0) fail("decrypt " + line + " gave " + to_hex(out, 8));
+        expect(std::memcmp(out, pt.data(), 8) == 0, "decrypt " + line + " gave " + to_hex(out, 8));
         des::encrypt_blocks(ks, pt.data(), out, 1);
-        if (std::memcmp(out, ct.data(), 8) != 0) fail("encrypt_blocks " + line);
+        expect(std::memcmp(out, ct.data(), 8) == 0, "encrypt_blocks " + line);
         ++count;
     }
-    if (count < 100) fail("too few known answers in " + path + ": " + std::to_string(count));
+    expect(count >= 100, "too few known answers in " + path + ": " + std::to_string(count));
 }
 
 // Random keys (parity bits random too: they must be ignored), random block
 // counts so that every lane remainder occurs, both directions, in place and
 // not, against libcrypto's block-at-a-time ECB.
 void check_against_library() {
-    std::mt19937_64 rng(20261222);
-    auto fill = [&](uint8_t* p, size_t n) {
+    auto fill = [](uint8_t* p, size_t n) {
         for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(rng());
     };
     for (int trial = 0; trial < 3000; ++trial) {
@@ -149,7 +117,26 @@ void check_against_library() {
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key), &lib1);
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key + 8), &lib2);
         const bool triple = trial % 2 == 1;
-        const char* name = triple ? "EDE2" : "DES";
+        const std::string name = triple ? "EDE2" : "DES";
+
+        // Ours under either schedule: many blocks, the same in place, and one at a time.
+        auto ours_under = [&](auto& ks, bool enc) {
+            des::set_key(ks, key);
+            if (enc) des::encrypt_blocks(ks, pt.data(), ours.data(), blocks);
+            else des::decrypt_blocks(ks, pt.data(), ours.data(), blocks);
+            back = pt;
+            if (enc) des::encrypt_blocks(ks, back.data(), back.data(), blocks);
+            else des::decrypt_blocks(ks, back.data(), back.data(), blocks);
+            expect(back == ours, name + " in place differs, blocks " + std::to_string(blocks));
+            bool one_by_one = true;
+            for (size_t b = 0; b < blocks; ++b) {
+                uint8_t one[8];
+                if (enc) des::encrypt_block(ks, pt.data() + 8 * b, one);
+                else des::decrypt_block(ks, pt.data() + 8 * b, one);
+                one_by_one = one_by_one && std::memcmp(one, theirs.data() + 8 * b, 8) == 0;
+            }
+            expect(one_by_one, name + " one block at a time, blocks " + std::to_string(blocks));
+        };
 
         for (int enc = 1; enc >= 0; --enc) {
             for (size_t b = 0; b < blocks; ++b) {
@@ -160,38 +147,13 @@ void check_against_library() {
             }
             if (triple) {
                 des::Ede2Schedule ks;
-                des::set_key(ks, key);
-                if (enc) des::encrypt_blocks(ks, pt.data(), ours.data(), blocks);
-                else des::decrypt_blocks(ks, pt.data(), ours.data(), blocks);
-                back = pt;
-                if (enc) des::encrypt_blocks(ks, back.data(), back.data(), blocks);
-                else des::decrypt_blocks(ks, back.data(), back.data(), blocks);
-                if (back != ours) fail(std::string(name) + " in place differs, blocks " + std::to_string(blocks));
-                for (size_t b = 0; b < blocks; ++b) {
-                    uint8_t one[8];
-                    if (enc) des::encrypt_block(ks, pt.data() + 8 * b, one);
-                    else des::decrypt_block(ks, pt.data() + 8 * b, one);
-                    if (std::memcmp(one, theirs.data() + 8 * b, 8) != 0) fail(std::string(name) + " one block");
-                }
+                ours_under(ks, enc);
             } else {
                 des::Schedule ks;
-                des::set_key(ks, key);
-                if (enc) des::encrypt_blocks(ks, pt.data(), ours.data(), blocks);
-                else des::decrypt_blocks(ks, pt.data(), ours.data(), blocks);
-                back = pt;
-                if (enc) des::encrypt_blocks(ks, back.data(), back.data(), blocks);
-                else des::decrypt_blocks(ks, back.data(), back.data(), blocks);
-                if (back != ours) fail(std::string(name) + " in place differs, blocks " + std::to_string(blocks));
-                for (size_t b = 0; b < blocks; ++b) {
-                    uint8_t one[8];
-                    if (enc) des::encrypt_block(ks, pt.data() + 8 * b, one);
-                    else des::decrypt_block(ks, pt.data() + 8 * b, one);
-                    if (std::memcmp(one, theirs.data() + 8 * b, 8) != 0) fail(std::string(name) + " one block");
-                }
+                ours_under(ks, enc);
             }
-            if (ours != theirs)
-                fail(std::string(name) + (enc ? " encrypt" : " decrypt") + " key " + to_hex(key, 16) + " blocks " +
-                     std::to_string(blocks));
+            expect(ours == theirs, name + (enc ? " encrypt" : " decrypt") + " key " + to_hex(key, 16) + " blocks " +
+                                       std::to_string(blocks));
         }
     }
 }
@@ -200,8 +162,7 @@ void check_against_library() {
 // lengths that take whole batches, the tail groups and single blocks, and
 // CFB from every starting position, against libcrypto's loops.
 template <class Policy>
-void modes_against_library(bool triple, const uint8_t* key, DES_key_schedule& l1, DES_key_schedule& l2,
-                           std::mt19937_64& rng) {
+void modes_against_library(bool triple, const uint8_t* key, DES_key_schedule& l1, DES_key_schedule& l2) {
     typename Policy::Schedule ks;
     des::set_key(ks, key);
     for (int trial = 0; trial < 40; ++trial) {
@@ -228,23 +189,22 @@ void modes_against_library(bool triple, const uint8_t* key, DES_key_schedule& l1
             if (triple) DES_ede3_cbc_encrypt(in.data(), theirs.data(), len, &l1, &l2, &l1, &chain, enc);
             else DES_ncbc_encrypt(in.data(), theirs.data(), len, &l1, &chain, enc);
         }
-        if (std::memcmp(ours.data(), theirs.data(), n) != 0 || std::memcmp(st.iv, chain, 8) != 0 ||
-            (cfb && st.cfb_position != pos))
-            fail(std::string(triple ? "EDE2 " : "DES ") + (cfb ? "CFB " : "CBC ") + (enc ? "encrypt" : "decrypt") +
-                 " through the modes, bytes " + std::to_string(n));
+        expect(std::memcmp(ours.data(), theirs.data(), n) == 0 && std::memcmp(st.iv, chain, 8) == 0 &&
+                   (!cfb || st.cfb_position == pos),
+               std::string(triple ? "EDE2 " : "DES ") + (cfb ? "CFB " : "CBC ") + (enc ? "encrypt" : "decrypt") +
+                   " through the modes, bytes " + std::to_string(n));
     }
 }
 
 void check_modes() {
-    std::mt19937_64 rng(4661);
     for (int k = 0; k < 6; ++k) {
         uint8_t key[16];
         for (auto& x : key) x = static_cast<uint8_t>(rng());
         DES_key_schedule l1, l2;
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key), &l1);
         DES_set_key_unchecked(reinterpret_cast<const_DES_cblock*>(key + 8), &l2);
-        modes_against_library<DesPolicy>(false, key, l1, l2, rng);
-        modes_against_library<Des3Policy>(true, key, l1, l2, rng);
+        modes_against_library<DesPolicy>(false, key, l1, l2);
+        modes_against_library<Des3Policy>(true, key, l1, l2);
     }
 }
 
@@ -259,12 +219,8 @@ int main(int argc, char** argv) {
     check_circuits();
     std::printf("many-block functions %s\n", des::bitslice::available() ? "bitsliced where whole batches allow" : "by table only");
     check_known_answers(std::string(argv[1]) + "/des-ecb.txt");
-    check_against_library();
-    check_modes();
-    if (failures) {
-        std::printf("%d failures\n", failures);
-        return 1;
-    }
-    std::printf("des checks passed\n");
-    return 0;
+    // The seeds these two have always drawn from.
+    for_seeds(20261222, 1, check_against_library);
+    for_seeds(4661, 1, check_modes);
+    return finish("des checks passed");
 }

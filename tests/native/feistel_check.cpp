@@ -6,77 +6,28 @@
 //
 //   feistel_check <tests/vectors directory> [seed]
 //
-// Built and run by tests/test_feistel_native.py; prints each failure and
+// Built and run by tests/test_feistel.py; prints each failure and
 // exits 1 on any.
-#ifndef OPENSSL_SUPPRESS_DEPRECATED
-#define OPENSSL_SUPPRESS_DEPRECATED
-#endif
-#include <openssl/blowfish.h>
-#include <openssl/cast.h>
-#include <openssl/rc2.h>
+#include "tests/native/libcrypto_oracle.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "ciphers/blowfish_core.h"
 #include "ciphers/cast128_core.h"
 #include "ciphers/cpu_features.h"
 #include "ciphers/rc2_core.h"
+#include "tests/native/check.h"
 
 using namespace ocelot;
-using Bytes = std::vector<uint8_t>;
+using namespace check;
 
 namespace {
-
-int failures = 0;
-int checks = 0;
-
-void expect(bool ok, const std::string& what) {
-    ++checks;
-    if (!ok && failures++ < 20) std::printf("FAILED: %s\n", what.c_str());
-}
-
-std::string hex(const Bytes& b) {
-    std::string s;
-    char buf[3];
-    for (uint8_t c : b) {
-        std::snprintf(buf, sizeof buf, "%02x", c);
-        s += buf;
-    }
-    return s;
-}
-
-Bytes unhex(const std::string& s) {
-    Bytes b;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) b.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-// Data lines of a vectors file, split into fields.
-std::vector<std::vector<std::string>> read_vectors(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        expect(false, "cannot open " + path);
-        return {};
-    }
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::vector<std::string> row;
-        for (std::string f; fields >> f;) row.push_back(f);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // One cipher as the checks see it: ours and the oracle's, behind the same
 // four calls.
@@ -147,14 +98,14 @@ void known_answers(const std::string& dir) {
     for (const File& f : files) {
         int rows = 0;
         for (const auto& row : read_vectors(dir + "/" + f.file)) {
-            const Bytes key = unhex(row[0]), pt = unhex(row[1]), ct = unhex(row[2]);
+            const Bytes key = from_hex(row[0]), pt = from_hex(row[1]), ct = from_hex(row[2]);
             f.cipher.set(key);
             Bytes out(8), back(8);
             f.cipher.ours_one(pt.data(), out.data(), true);
             f.cipher.ours(ct.data(), back.data(), 1, false);
             const std::string what = std::string(f.cipher.name) + " key " + row[0] + " pt " + row[1];
-            expect(out == ct, what + ": encrypt gave " + hex(out));
-            expect(back == pt, what + ": decrypt gave " + hex(back));
+            expect(out == ct, what + ": encrypt gave " + to_hex(out));
+            expect(back == pt, what + ": decrypt gave " + to_hex(back));
             ++rows;
         }
         expect(rows > 0, std::string("no vectors in ") + f.file);
@@ -162,13 +113,13 @@ void known_answers(const std::string& dir) {
     // RC2 at the effective lengths of RFC 2268's own table.
     int rows = 0;
     for (const auto& row : read_vectors(dir + "/rc2-rfc2268.txt")) {
-        const Bytes key = unhex(row[1]), pt = unhex(row[2]), ct = unhex(row[3]);
+        const Bytes key = from_hex(row[1]), pt = from_hex(row[2]), ct = from_hex(row[3]);
         rc2::Schedule ks;
         rc2::set_key(ks, key.data(), key.size(), std::atoi(row[0].c_str()));
         Bytes out(8), back(8);
         rc2::encrypt_block(ks, pt.data(), out.data());
         rc2::decrypt_block(ks, ct.data(), back.data());
-        expect(out == ct && back == pt, "RC2 RFC 2268 bits " + row[0] + " key " + row[1] + ": gave " + hex(out));
+        expect(out == ct && back == pt, "RC2 RFC 2268 bits " + row[0] + " key " + row[1] + ": gave " + to_hex(out));
         ++rows;
     }
     expect(rows == 8, "RC2 RFC 2268 table has 8 rows");
@@ -186,7 +137,7 @@ void cast_maintenance(const std::string& dir) {
         long iterations;
         std::string a0, b0, a1, b1;
         fields >> iterations >> a0 >> b0 >> a1 >> b1;
-        Bytes a = unhex(a0), b = unhex(b0);
+        Bytes a = from_hex(a0), b = from_hex(b0);
         cast128::Schedule ka, kb;
         for (long i = 0; i < iterations; ++i) {
             cast128::set_key(kb, b.data(), 16);
@@ -195,14 +146,14 @@ void cast_maintenance(const std::string& dir) {
             cast128::encrypt_block(ka, b.data(), b.data());
             cast128::encrypt_block(ka, b.data() + 8, b.data() + 8);
         }
-        expect(hex(a) == a1 && hex(b) == b1, "CAST maintenance test gave " + hex(a) + " " + hex(b));
+        expect(to_hex(a) == a1 && to_hex(b) == b1, "CAST maintenance test gave " + to_hex(a) + " " + to_hex(b));
         return;
     }
     expect(false, "no maintenance line in cast128-rfc2144.txt");
 }
 
-void cross_check(uint64_t seed) {
-    std::mt19937_64 rng(seed);
+// Under the seed for_seeds gives.
+void cross_check() {
     auto byte = [&] { return static_cast<uint8_t>(rng()); };
     for (const Cipher& c : kCiphers) {
         for (int trial = 0; trial < 300; ++trial) {
@@ -220,7 +171,7 @@ void cross_check(uint64_t seed) {
                 c.ours(in.data(), got.data(), blocks, enc);
                 c.ours(inplace.data(), inplace.data(), blocks, enc);
                 const std::string what = std::string(c.name) + (enc ? " encrypt" : " decrypt") + " key " +
-                                         hex(key) + ", " + std::to_string(blocks) + " blocks";
+                                         to_hex(key) + ", " + std::to_string(blocks) + " blocks";
                 expect(std::equal(want.begin(), want.begin() + 8 * blocks, got.begin()), what);
                 expect(std::equal(want.begin(), want.begin() + 8 * blocks, inplace.begin()), what + " in place");
                 // Nothing past the last block is touched.
@@ -242,14 +193,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <vectors directory> [seed]\n", argv[0]);
         return 2;
     }
-    const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261222;
+    const uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261222;
     known_answers(argv[1]);
     cast_maintenance(argv[1]);
-    cross_check(seed);
-    if (failures) {
-        std::printf("%d of %d checks failed\n", failures, checks);
-        return 1;
-    }
-    std::printf("feistel checks passed: %d (RC2 bulk %s)\n", checks, cpu::use_avx2() ? "avx2" : "portable");
-    return 0;
+    for_seeds(first, 1, cross_check);
+    return finish("feistel checks passed: " + std::to_string(checks) + " (RC2 bulk " +
+                  (cpu::use_avx2() ? "avx2" : "portable") + ")");
 }

@@ -10,11 +10,11 @@
 // are in the Python suite.
 //
 // Prints each failure with the seed that found it; exits 1 on any.
+#include "tests/native/libcrypto_oracle.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,28 +22,15 @@
 #include "ciphers/cast.h"
 #include "ciphers/des.h"
 #include "ciphers/idea.h"
-#include "ciphers/lowlevel_ciphers.h"
 #include "ciphers/modes.h"
 #include "ciphers/rc2.h"
 #include "ciphers/rc5.h"
+#include "tests/native/check.h"
 
 using namespace ocelot;
-using Bytes = std::vector<uint8_t>;
+using namespace check;
 
 namespace {
-
-int failures = 0;
-std::mt19937_64 rng;
-
-void expect(bool ok, const std::string& what) {
-    if (!ok && ++failures <= 20) std::printf("FAILED: %s\n", what.c_str());
-}
-
-Bytes random_bytes(size_t n) {
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
 
 size_t below(size_t n) { return static_cast<size_t>(rng() % n); }
 
@@ -109,18 +96,37 @@ struct Library {
     void (*cfb)(const Schedule&, const uint8_t*, uint8_t*, size_t, uint8_t*, int*, bool);
 };
 
+// One trial's message for mode M: up to 300 bytes (whole blocks where M
+// wants them), a random IV and CFB position, and the message cut into calls.
+struct Trial {
+    size_t n;
+    Bytes msg;
+    ChainingState start;
+    std::vector<size_t> pieces;
+};
+
+template <class M>
+Trial draw_trial() {
+    Trial t;
+    const bool whole = M::kWholeBlocks;
+    t.n = below(300);
+    if (whole) t.n -= t.n % 8;
+    t.msg = random_bytes(t.n);
+    std::memcpy(t.start.iv, random_bytes(8).data(), 8);
+    t.start.cfb_position = whole ? 0 : static_cast<int>(below(8));
+    t.pieces = random_split(t.n, whole);
+    return t;
+}
+
 template <BlockPolicy P, class M, class Schedule>
-void compare_mode(const char* name, const char* mode, const Schedule& s, const Library<Schedule>& lib, uint64_t seed) {
+void compare_mode(const char* name, const char* mode, const Schedule& s, const Library<Schedule>& lib) {
     for (int trial = 0; trial < 60; ++trial) {
         const bool whole = M::kWholeBlocks;
-        size_t n = below(300);
-        if (whole) n -= n % 8;
-        const Bytes msg = random_bytes(n);
-        ChainingState start;
-        const Bytes iv = random_bytes(8);
-        std::memcpy(start.iv, iv.data(), 8);
-        start.cfb_position = whole ? 0 : static_cast<int>(below(8));
-        const auto pieces = random_split(n, whole);
+        const Trial t = draw_trial<M>();
+        const size_t n = t.n;
+        const Bytes& msg = t.msg;
+        const ChainingState& start = t.start;
+        const std::vector<size_t>& pieces = t.pieces;
         for (bool enc : {true, false}) {
             const Outcome want = run_pieces(msg, pieces, start, false, [&](const uint8_t* in, uint8_t* out, size_t k,
                                                                             ChainingState& st) {
@@ -141,7 +147,7 @@ void compare_mode(const char* name, const char* mode, const Schedule& s, const L
                     expect(same(got, want, !whole),
                            std::string(name) + " " + mode + (enc ? " encrypt" : " decrypt") + " lanes " + lanes +
                                (in_place ? " in place" : "") + " n=" + std::to_string(n) + " pieces=" +
-                               std::to_string(pieces.size()) + " seed=" + std::to_string(seed));
+                               std::to_string(pieces.size()));
                 }
             };
             check.template operator()<P>("own");
@@ -152,54 +158,56 @@ void compare_mode(const char* name, const char* mode, const Schedule& s, const L
 }
 
 template <BlockPolicy P, class Schedule>
-void compare_all(const char* name, const Schedule& s, const Library<Schedule>& lib, uint64_t seed) {
-    compare_mode<P, modes::Ecb>(name, "ECB", s, lib, seed);
-    compare_mode<P, modes::Cbc>(name, "CBC", s, lib, seed);
-    compare_mode<P, modes::Cfb64>(name, "CFB", s, lib, seed);
+void compare_all(const char* name, const Schedule& s, const Library<Schedule>& lib) {
+    compare_mode<P, modes::Ecb>(name, "ECB", s, lib);
+    compare_mode<P, modes::Cbc>(name, "CBC", s, lib);
+    compare_mode<P, modes::Cfb64>(name, "CFB", s, lib);
 }
 
 int dir(bool enc) { return enc ? 1 : 0; }
 auto* cblock(uint8_t* p) { return reinterpret_cast<DES_cblock*>(p); }
 auto* const_cblock(const uint8_t* p) { return reinterpret_cast<const_DES_cblock*>(const_cast<uint8_t*>(p)); }
 
-void library_ciphers(uint64_t seed) {
+// The library's calls for a cipher whose ECB, CBC and CFB-64 functions share
+// one shape, (in, out[, length], key[, iv[, position]], direction): RC2,
+// Blowfish and CAST, over the library's schedule at Key.
+template <class Schedule, auto* Key, auto Ecb, auto Cbc, auto Cfb>
+Library<Schedule> same_shape_library() {
+    return {
+        [](const Schedule&, const uint8_t* in, uint8_t* out, bool e) { Ecb(in, out, Key, dir(e)); },
+        [](const Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
+            Cbc(in, out, static_cast<long>(n), Key, iv, dir(e)); },
+        [](const Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
+            Cfb(in, out, static_cast<long>(n), Key, iv, pos, dir(e)); }};
+}
+
+RC2_KEY rc2_ref;
+BF_KEY bf_ref;
+CAST_KEY cast_ref;
+
+void library_ciphers() {
     const Bytes key = random_bytes(1 + below(72));
 
     // RC2, Blowfish and CAST are the module's own; the library's functions,
     // over the library's own schedule of the same key, are the reference.
-    static RC2_KEY rc2_ref;
     RC2_set_key(&rc2_ref, static_cast<int>(key.size()), key.data(), 1024);
     rc2::Schedule rc2;
     rc2::set_key(rc2, key.data(), key.size(), 1024);
-    compare_all<Rc2Policy>("RC2", rc2, Library<rc2::Schedule>{
-        [](const rc2::Schedule&, const uint8_t* in, uint8_t* out, bool e) { RC2_ecb_encrypt(in, out, &rc2_ref, dir(e)); },
-        [](const rc2::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            RC2_cbc_encrypt(in, out, static_cast<long>(n), &rc2_ref, iv, dir(e)); },
-        [](const rc2::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            RC2_cfb64_encrypt(in, out, static_cast<long>(n), &rc2_ref, iv, pos, dir(e)); }}, seed);
+    compare_all<Rc2Policy>("RC2", rc2, same_shape_library<rc2::Schedule, &rc2_ref, RC2_ecb_encrypt, RC2_cbc_encrypt,
+                                                          RC2_cfb64_encrypt>());
 
-    static BF_KEY bf_ref;
     BF_set_key(&bf_ref, static_cast<int>(key.size()), key.data());
     blowfish::Schedule bf;
     blowfish::set_key(bf, key.data(), key.size());
-    compare_all<BlowfishPolicy>("Blowfish", bf, Library<blowfish::Schedule>{
-        [](const blowfish::Schedule&, const uint8_t* in, uint8_t* out, bool e) { BF_ecb_encrypt(in, out, &bf_ref, dir(e)); },
-        [](const blowfish::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            BF_cbc_encrypt(in, out, static_cast<long>(n), &bf_ref, iv, dir(e)); },
-        [](const blowfish::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            BF_cfb64_encrypt(in, out, static_cast<long>(n), &bf_ref, iv, pos, dir(e)); }}, seed);
+    compare_all<BlowfishPolicy>("Blowfish", bf, same_shape_library<blowfish::Schedule, &bf_ref, BF_ecb_encrypt,
+                                                                   BF_cbc_encrypt, BF_cfb64_encrypt>());
 
     // Both use at most 16 key bytes, and 12 rounds for up to 10 of them.
-    static CAST_KEY cast_ref;
     CAST_set_key(&cast_ref, static_cast<int>(key.size() < 16 ? key.size() : 16), key.data());
     cast128::Schedule cast;
     cast128::set_key(cast, key.data(), key.size());
-    compare_all<CastPolicy>("CAST", cast, Library<cast128::Schedule>{
-        [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, bool e) { CAST_ecb_encrypt(in, out, &cast_ref, dir(e)); },
-        [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
-            CAST_cbc_encrypt(in, out, static_cast<long>(n), &cast_ref, iv, dir(e)); },
-        [](const cast128::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            CAST_cfb64_encrypt(in, out, static_cast<long>(n), &cast_ref, iv, pos, dir(e)); }}, seed);
+    compare_all<CastPolicy>("CAST", cast, same_shape_library<cast128::Schedule, &cast_ref, CAST_ecb_encrypt,
+                                                             CAST_cbc_encrypt, CAST_cfb64_encrypt>());
 
     // DES and triple DES are the module's own too; the library's over its
     // own schedules of the same key are the reference.
@@ -215,7 +223,7 @@ void library_ciphers(uint64_t seed) {
         [](const DesPolicy::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, bool e) {
             DES_ncbc_encrypt(in, out, static_cast<long>(n), &des_ref1, cblock(iv), dir(e)); },
         [](const DesPolicy::Schedule&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
-            DES_cfb64_encrypt(in, out, static_cast<long>(n), &des_ref1, cblock(iv), pos, dir(e)); }}, seed);
+            DES_cfb64_encrypt(in, out, static_cast<long>(n), &des_ref1, cblock(iv), pos, dir(e)); }});
 
     using S3 = Des3Policy::Schedule;
     S3 des3;
@@ -227,26 +235,23 @@ void library_ciphers(uint64_t seed) {
             DES_ede3_cbc_encrypt(in, out, static_cast<long>(n), &des_ref1, &des_ref2, &des_ref1, cblock(iv), dir(e)); },
         [](const S3&, const uint8_t* in, uint8_t* out, size_t n, uint8_t* iv, int* pos, bool e) {
             DES_ede3_cfb64_encrypt(in, out, static_cast<long>(n), &des_ref1, &des_ref2, &des_ref1, cblock(iv), pos,
-                                   dir(e)); }}, seed);
+                                   dir(e)); }});
 }
 
 // Without a reference: one piece and many give the same bytes and state,
 // in place as out of it, and decryption undoes encryption.
 template <BlockPolicy P, class M>
-void self_consistent(const char* name, const char* mode, const typename P::Schedule& s, uint64_t seed) {
+void self_consistent(const char* name, const char* mode, const typename P::Schedule& s) {
     for (int trial = 0; trial < 60; ++trial) {
-        const bool whole = M::kWholeBlocks;
-        size_t n = below(300);
-        if (whole) n -= n % 8;
-        const Bytes msg = random_bytes(n);
-        ChainingState start;
-        std::memcpy(start.iv, random_bytes(8).data(), 8);
-        start.cfb_position = whole ? 0 : static_cast<int>(below(8));
-        const auto pieces = random_split(n, whole);
+        const Trial t = draw_trial<M>();
+        const size_t n = t.n;
+        const Bytes& msg = t.msg;
+        const ChainingState& start = t.start;
+        const std::vector<size_t>& pieces = t.pieces;
         auto call = [&](bool enc) {
             return [&s, enc](const uint8_t* in, uint8_t* out, size_t k, ChainingState& st) { ours<P, M>(s, in, out, k, st, enc); };
         };
-        const std::string what = std::string(name) + " " + mode + " n=" + std::to_string(n) + " seed=" + std::to_string(seed);
+        const std::string what = std::string(name) + " " + mode + " n=" + std::to_string(n);
         const Outcome whole_msg = run_pieces(msg, {n}, start, false, call(true));
         expect(same(run_pieces(msg, pieces, start, false, call(true)), whole_msg, true), what + " split encrypt");
         expect(same(run_pieces(msg, pieces, start, true, call(true)), whole_msg, true), what + " in-place encrypt");
@@ -257,18 +262,18 @@ void self_consistent(const char* name, const char* mode, const typename P::Sched
 }
 
 template <BlockPolicy P>
-void self_consistent_all(const char* name, const typename P::Schedule& s, uint64_t seed) {
-    self_consistent<P, modes::Ecb>(name, "ECB", s, seed);
-    self_consistent<P, modes::Cbc>(name, "CBC", s, seed);
-    self_consistent<P, modes::Cfb64>(name, "CFB", s, seed);
+void self_consistent_all(const char* name, const typename P::Schedule& s) {
+    self_consistent<P, modes::Ecb>(name, "ECB", s);
+    self_consistent<P, modes::Cbc>(name, "CBC", s);
+    self_consistent<P, modes::Cfb64>(name, "CFB", s);
 }
 
-void own_ciphers(uint64_t seed) {
+void own_ciphers() {
     IdeaPolicy::Schedule idea;
     idea::set_encrypt_key(random_bytes(16).data(), idea.encrypt);
     idea::set_decrypt_key(idea.encrypt, idea.decrypt);
-    self_consistent_all<IdeaPolicy>("IDEA", idea, seed);
-    self_consistent_all<IdeaPortablePolicy>("IDEA portable", idea, seed);
+    self_consistent_all<IdeaPolicy>("IDEA", idea);
+    self_consistent_all<IdeaPortablePolicy>("IDEA portable", idea);
     // The lane code (SIMD where the processor has it) against the portable
     // one-block code, through the modes' grouped paths.
     for (int trial = 0; trial < 40; ++trial) {
@@ -278,9 +283,9 @@ void own_ciphers(uint64_t seed) {
         IdeaPolicy::encrypt_blocks(idea, msg.data(), a.data(), blocks);
         IdeaPortablePolicy::encrypt_blocks(idea, msg.data(), c.data(), blocks);
         for (size_t i = 0; i < blocks; ++i) IdeaPolicy::encrypt_block(idea, msg.data() + 8 * i, b.data() + 8 * i);
-        expect(a == b && c == b, "IDEA lanes against one block, seed=" + std::to_string(seed));
+        expect(a == b && c == b, "IDEA lanes against one block");
         IdeaPolicy::decrypt_blocks(idea, a.data(), d.data(), blocks);
-        expect(d == msg, "IDEA lanes decrypt, seed=" + std::to_string(seed));
+        expect(d == msg, "IDEA lanes decrypt");
     }
 
     for (int rounds : {8, 12, 16}) {
@@ -288,7 +293,7 @@ void own_ciphers(uint64_t seed) {
         const Bytes key = random_bytes(below(256));
         rc5::set_key(rc5, key.data(), key.size(), rounds);
         const std::string name = "RC5-" + std::to_string(rounds);
-        Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() { self_consistent_all<P>(name.c_str(), rc5, seed); });
+        Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() { self_consistent_all<P>(name.c_str(), rc5); });
         for (int trial = 0; trial < 20; ++trial) {
             const size_t blocks = below(40);
             const Bytes msg = random_bytes(8 * blocks);
@@ -297,7 +302,7 @@ void own_ciphers(uint64_t seed) {
                 P::decrypt_blocks(rc5, msg.data(), a.data(), blocks);
                 for (size_t i = 0; i < blocks; ++i) P::decrypt_block(rc5, msg.data() + 8 * i, b.data() + 8 * i);
             });
-            expect(a == b, name + " lanes against one block, seed=" + std::to_string(seed));
+            expect(a == b, name + " lanes against one block");
         }
     }
 }
@@ -305,19 +310,11 @@ void own_ciphers(uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint64_t first = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::random_device{}();
+    const uint64_t first = first_seed(argc > 1 ? argv[1] : nullptr);
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 8;
-    for (int r = 0; r < rounds; ++r) {
-        const uint64_t seed = first + static_cast<uint64_t>(r);
-        rng.seed(seed);
-        library_ciphers(seed);
-        own_ciphers(seed);
-    }
-    if (failures) {
-        std::printf("%d failures\n", failures);
-        return 1;
-    }
-    std::printf("mode checks passed (seeds %llu..%llu)\n", static_cast<unsigned long long>(first),
-                static_cast<unsigned long long>(first + rounds - 1));
-    return 0;
+    for_seeds(first, rounds, [] {
+        library_ciphers();
+        own_ciphers();
+    });
+    return finish(passed_over_seeds("mode checks", first, rounds));
 }

@@ -4,77 +4,23 @@
 // their high word (the running state handed to both through its fields).
 //
 // Prints each failure with the seed that found it; exits 1 on any.
-#ifndef OPENSSL_SUPPRESS_DEPRECATED
-#define OPENSSL_SUPPRESS_DEPRECATED
-#endif
-#include <openssl/ripemd.h>
+#include "tests/native/libcrypto_oracle.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "hashes/hash_classes.h"
-#include "hashes/hex_codec.h"
 #include "hashes/ripemd160.h"
+#include "tests/native/check.h"
+#include "tests/native/digest_vectors.h"
 
 using namespace ocelot;
-using Bytes = std::vector<uint8_t>;
+using namespace check;
 
 namespace {
-
-int failures = 0;
-std::mt19937_64 rng;
-uint64_t seed = 0;
-
-void expect(bool ok, const std::string& what) {
-    if (!ok && ++failures <= 20) std::printf("FAILED: %s (seed %llu)\n", what.c_str(), static_cast<unsigned long long>(seed));
-}
-
-Bytes random_bytes(size_t n) {
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-}
-
-std::string hex_of(const uint8_t* p, size_t n) {
-    std::string s(2 * n, '?');
-    hex::encode({p, n}, reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
-
-void known_answers(const char* root) {
-    std::ifstream f(std::string(root) + "/tests/vectors/ripemd160.txt");
-    expect(bool(f), "tests/vectors/ripemd160.txt readable");
-    std::string line;
-    int seen = 0;
-    while (std::getline(f, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string count, message, digest;
-        fields >> count >> message >> digest;
-        Bytes text;
-        if (message != "-") {
-            text.resize(message.size() / 2);
-            expect(hex::decode({reinterpret_cast<const uint8_t*>(message.data()), message.size()}, text.data()) ==
-                       hex::HexRefusal::None, "vector message is hex");
-        }
-        RIPEMDHash h(ByteView{});
-        for (long i = std::stol(count); i > 0; --i) h.update({text.data(), text.size()});
-        uint8_t d[kMaxDigestBytes];
-        size_t n = 0;
-        h.digest(d, &n);
-        expect(n == 20 && hex_of(d, n) == digest, "RIPEMD-160 " + line);
-        ++seen;
-    }
-    expect(seen >= 9, "all of the authors' RIPEMD-160 answers read");
-}
 
 // Random data in random pieces (empty ones included) against the one-shot oracle.
 void random_splits() {
@@ -131,20 +77,12 @@ void counts_that_carry() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint64_t first = argc > 1 && argv[1][0] ? std::strtoull(argv[1], nullptr, 10) : std::random_device{}();
+    const uint64_t first = first_seed(argc > 1 ? argv[1] : nullptr);
     const char* root = std::getenv("OCELOT_ROOT") ? std::getenv("OCELOT_ROOT") : ".";
-    known_answers(root);
-    for (int r = 0; r < 50; ++r) {
-        seed = first + static_cast<uint64_t>(r);
-        rng.seed(seed);
+    digest_known_answers<RIPEMDHash>(std::string(root) + "/tests/vectors/ripemd160.txt", "RIPEMD-160", 9);
+    for_seeds(first, 50, [] {
         random_splits();
         counts_that_carry();
-    }
-    if (failures) {
-        std::printf("%d failures\n", failures);
-        return 1;
-    }
-    std::printf("RIPEMD-160 checks passed (seeds %llu..%llu)\n", static_cast<unsigned long long>(first),
-                static_cast<unsigned long long>(first + 49));
-    return 0;
+    });
+    return finish(passed_over_seeds("RIPEMD-160 checks", first, 50));
 }
