@@ -123,9 +123,7 @@ private:
         // No call is running or waiting: each would hold a reference.
         as_object(self)->core.destroy();
         as_object(self)->lock.~ObjectLock();
-        PyTypeObject* own_type = Py_TYPE(self);
-        own_type->tp_free(self);
-        Py_DECREF(own_type);   // instances of a heap type hold a reference to it
+        free_instance(self);
     }
 
     static PyObject* update(PyObject* self, PyObject* data) {

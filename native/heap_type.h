@@ -1,5 +1,5 @@
-// What every type of _native does to come into being: made from its spec
-// and added to the module under its short name.
+// What every type of _native does to come into being (made from its spec
+// and added to the module under its short name) and to let an instance go.
 #pragma once
 #include "module/python.h"
 
@@ -24,6 +24,14 @@ inline PyTypeObject* add_heap_type(PyObject* module, PyType_Spec& spec) {
         return nullptr;
     }
     return reinterpret_cast<PyTypeObject*>(type);
+}
+
+// Frees an instance whose own parts are already gone, and drops the
+// reference to its type that every instance of a heap type holds.
+inline void free_instance(PyObject* self) {
+    PyTypeObject* own_type = Py_TYPE(self);
+    own_type->tp_free(self);
+    Py_DECREF(own_type);
 }
 
 }  // namespace ocelot::objects
