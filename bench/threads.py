@@ -12,7 +12,10 @@ so that a busy patch of the (shared) machine hits all of them alike. The
 table gives the median and spread of >= 5 repetitions, and each case's
 scaling over hashlib MD5's, the target being at least 0.9 of it.
 
-  PYTHONPATH=<build dir> python3 bench/threads.py [--repetitions N] [--threads 1,2,4,8]
+  PYTHONPATH=<build dir> python3 bench/threads.py [--repetitions N] [--threads 1,2,4,8] [--objects]
+
+--objects times the same cases on ocelot_crypto's objects instead of the
+flat functions (hashlib MD5 beside them as ever).
 
 rows() returns the table's rows for bench/run.py.
 """
@@ -60,6 +63,26 @@ def cases():
     return out
 
 
+def object_cases():
+    """The same cases on ocelot_crypto's objects: label -> a function making a new bound method."""
+    import ocelot_crypto
+    from ocelot_crypto import _native
+
+    out = {}
+    for case in CIPHERS:
+        if case.stream:
+            out[f"objects: {case.label} stream"] = lambda key=case.key: _native.ARC4Cipher(key).encrypt
+        else:
+            extra = (case.rounds,) if case.rounds else ()
+            out[f"objects: {case.label} CBC encrypt"] = \
+                lambda cls=getattr(_native, case.ocelot), key=case.key, extra=extra: cls(key, 2, IV, *extra).encrypt
+    for case in HASHES:
+        name = case.hashlib or case.label.lower()
+        out[f"objects: {case.label} update"] = lambda name=name: ocelot_crypto.new(name).update
+    out["hashlib MD5 update"] = lambda: hashlib.md5().update
+    return out
+
+
 def calls_for(make, data):
     """Calls one thread makes: about SECONDS_PER_THREAD of work alone."""
     call = make()
@@ -89,10 +112,10 @@ def throughput(make, data, threads, calls):
     return threads * calls * len(data) / (time.perf_counter() - start)
 
 
-def measure(repetitions=5, thread_counts=(1, 2, 4, 8)):
+def measure(repetitions=5, thread_counts=(1, 2, 4, 8), objects=False):
     """{label: {n: [scaling per repetition]}} and the one-thread MB/s per repetition."""
     data = os.urandom(MIB)
-    makers = cases()
+    makers = object_cases() if objects else cases()
     calls = {label: calls_for(make, data) for label, make in makers.items()}
     scaling = {label: {n: [] for n in thread_counts} for label in makers}
     single = {label: [] for label in makers}
@@ -106,11 +129,11 @@ def measure(repetitions=5, thread_counts=(1, 2, 4, 8)):
     return scaling, single
 
 
-def rows(repetitions=5, thread_counts=(1, 2, 4, 8)):
+def rows(repetitions=5, thread_counts=(1, 2, 4, 8), objects=False):
     """One row per case: label, one-thread MB/s (median, spread), then for
     each thread count the scaling (median, spread) and its ratio to hashlib
     MD5's (median of the per-repetition ratios)."""
-    scaling, single = measure(repetitions, thread_counts)
+    scaling, single = measure(repetitions, thread_counts, objects)
     model = scaling["hashlib MD5 update"]
     out = []
     for label in scaling:
@@ -157,13 +180,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--threads", default="1,2,4,8")
+    parser.add_argument("--objects", action="store_true", help="ocelot_crypto's objects instead of the flat functions")
     args = parser.parse_args()
     if args.repetitions < 5:
         sys.exit("at least 5 repetitions")
     counts = tuple(int(n) for n in args.threads.split(","))
     if counts[0] != 1:
         sys.exit("the thread counts start with 1")
-    report(rows(args.repetitions, counts), args.repetitions)
+    report(rows(args.repetitions, counts, args.objects), args.repetitions)
     return 0
 
 
