@@ -140,9 +140,8 @@ bench: $(BUILT)
 	@[ -e /usr/include/botan-2/botan/block_cipher.h ] || (apt-get install -y -qq libbotan-2-dev libcrypto++-dev > /dev/null 2>&1 \
 	    || echo "bench: Botan / Crypto++ not installed here; their columns show as missing")
 	$(VPY) bench/results.py --out bench/RESULTS.md
+	@# results.py also runs bench/threads.py (scaling with threads, beside hashlib MD5's) into its tables
 	$(VPY) bench/run.py
-	@# how throughput grows with threads on objects of their own, beside hashlib MD5's (about 30 s)
-	$(VPY) bench/threads.py
 
 # The regression rule over the whole bench: the module built from OLD (any
 # commit; main by default) and from this working tree, the same way, then
