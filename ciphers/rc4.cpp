@@ -16,12 +16,16 @@ CipherRefusal RC4Cipher::admit(ByteView key, int mode) {
     return CipherRefusal::None;
 }
 
-RC4Cipher::RC4Cipher(ByteView key, int) : StreamCipher(key, ECB) {
-    RC4_set_key(&state_, static_cast<int>(std::min(key.size(), kRc4KeyBytesRead)), key.data());
+// The key schedule writes every field of the state and nothing reads the
+// guards, so the table is allocated unset.
+RC4Cipher::RC4Cipher(ByteView key, int) : StreamCipher(key, ECB), table_(std::make_unique_for_overwrite<KeyTable>()) {
+    RC4_set_key(&table_->state, static_cast<int>(std::min(key.size(), kRc4KeyBytesRead)), key.data());
 }
 
+RC4Cipher::~RC4Cipher() = default;
+
 void RC4Cipher::crypt(ByteView in, uint8_t* out) {
-    if (!in.empty()) RC4(&state_, in.size(), in.data(), out);
+    if (!in.empty()) RC4(&table_->state, in.size(), in.data(), out);
 }
 
 }  // namespace ocelot

@@ -4,12 +4,15 @@
 #include "ciphers/cipher.h"
 #include "ciphers/lowlevel_ciphers.h"
 
+#include <memory>
+
 namespace ocelot {
 
 class RC4Cipher : public StreamCipher {
 public:
     static CipherRefusal admit(ByteView key, int mode);
     RC4Cipher(ByteView key, int mode);
+    ~RC4Cipher() override;
 
     // Any length will do.
     CipherRefusal check_length(size_t) const noexcept { return CipherRefusal::None; }
@@ -18,14 +21,24 @@ public:
 
 private:
     void crypt(ByteView in, uint8_t* out);
-    // The keystream state is written at every byte, and objects lie next to
-    // each other in memory: a cache line of nothing either side of it keeps
-    // two threads, each with an RC4 object of its own, from taking the lines
-    // at its edges from each other at every byte (eight threads on eight
-    // objects went from under 3 to 5.5 times one thread's throughput).
-    [[maybe_unused]] char guard_before_[64];
-    RC4_KEY state_{};
-    [[maybe_unused]] char guard_after_[64];
+    // The key table (1 KiB, the bulk of the object) is kept apart, on the
+    // ordinary heap. The object's own storage is always memory no earlier
+    // object had, which the cache has not seen, and the key schedule (256
+    // dependent swaps over the table) ran a fifth slower there; a table freed
+    // by one object and taken by the next is still in the cache. Only the
+    // object's address is ever a handle, so the table's may be reused.
+    //
+    // The keystream state is written at every byte, and heap blocks lie next
+    // to each other: a cache line of nothing either side of it keeps two
+    // threads, each with an RC4 object of its own, from taking the lines at
+    // its edges from each other at every byte (eight threads on eight objects
+    // went from under 3 to 5.5 times one thread's throughput).
+    struct KeyTable {
+        [[maybe_unused]] char guard_before[64];
+        RC4_KEY state;
+        [[maybe_unused]] char guard_after[64];
+    };
+    std::unique_ptr<KeyTable> table_;
 };
 
 }  // namespace ocelot
