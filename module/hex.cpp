@@ -5,6 +5,7 @@
 #include "module/gil_release.h"
 #include "module/pyref.h"
 #include "module/refusals.h"
+#include "module/result_memory.h"
 
 namespace ocelot::hex {
 
@@ -13,7 +14,10 @@ PyObject* encode_to_bytes(const uint8_t* data, size_t n) {
     PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(2 * n));
     if (!result) return nullptr;
     auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
-    run_unlocked_if_large(n, [&] { encode({data, n}, out); });
+    run_unlocked_if_large(n, [&] {
+        results::fault_in(out, 2 * n);
+        encode({data, n}, out);
+    });
     return result;
 }
 
@@ -53,7 +57,10 @@ PyObject* hex2str(PyObject* object) {
     if (!result) return nullptr;
     auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result.get()));
     HexRefusal r;
-    run_unlocked_if_large(in.size(), [&] { r = decode(in.view(), out); });
+    run_unlocked_if_large(in.size(), [&] {
+        results::fault_in(out, in.size() / 2);
+        r = decode(in.view(), out);
+    });
     if (r != HexRefusal::None) return raise(r);
     return result.release();
 }

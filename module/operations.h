@@ -25,6 +25,7 @@
 #include "module/hex.h"
 #include "module/python.h"
 #include "module/refusals.h"
+#include "module/result_memory.h"
 
 namespace ocelot::ops {
 
@@ -54,6 +55,7 @@ PyObject* crypt(T& c, const ByteArg& data) {
         if (!result) return nullptr;
         auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
         Run::run(c, data.size(), [&] {
+            results::fault_in(out, data.size());
             if constexpr (Encrypting) c.encrypt(data.view(), out); else c.decrypt(data.view(), out);
         });
         return result;
