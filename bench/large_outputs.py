@@ -66,14 +66,17 @@ def small_call(fn, data, repeat=21):
 def measure(fns, data, sizes, runs):
     """For each of a few builds' versions of one call: ns per input byte at 1 MiB,
     and the single-run figures at each large size. The builds take turns run by
-    run, so that a slow stretch of the machine falls on all of them alike."""
+    run, so that a slow stretch of the machine falls on all of them alike, and
+    the one to go first moves on each run: a call finds the memory the call
+    before it gave back, and which build gave it back matters."""
     small = [small_call(fn, data[:SMALL]) / SMALL * 1e9 for fn in fns]
     large = [{size: [] for size in sizes} for _ in fns]
     for size in sizes:
         view = data[: size * MIB]
-        for _ in range(runs):
-            for fn, figures in zip(fns, large):
-                figures[size].append(one_call(fn, view) / (size * MIB) * 1e9)
+        for run in range(runs):
+            for k in range(len(fns)):
+                i = (run + k) % len(fns)
+                large[i][size].append(one_call(fns[i], view) / (size * MIB) * 1e9)
     return small, large
 
 
