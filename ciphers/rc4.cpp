@@ -1,5 +1,7 @@
 #include "ciphers/rc4.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 namespace ocelot {
@@ -22,7 +24,12 @@ RC4Cipher::RC4Cipher(ByteView key, int) : StreamCipher(key, ECB), table_(std::ma
     RC4_set_key(&table_->state, static_cast<int>(std::min(key.size(), kRc4KeyBytesRead)), key.data());
 }
 
-RC4Cipher::~RC4Cipher() = default;
+// The table goes back to a heap that hands it to whoever asks next, so the key
+// schedule is wiped first (the object layer wipes an object's own storage at
+// close, which would not reach a table kept apart).
+RC4Cipher::~RC4Cipher() {
+    if (table_) OPENSSL_cleanse(&table_->state, sizeof table_->state);
+}
 
 void RC4Cipher::crypt(ByteView in, uint8_t* out) {
     if (!in.empty()) RC4(&table_->state, in.size(), in.data(), out);

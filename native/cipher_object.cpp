@@ -9,6 +9,7 @@
 #include "module/operations.h"
 #include "module/pyref.h"
 #include "module/refusals.h"
+#include "module/result_memory.h"
 #include "native/heap_type.h"
 #include "native/inline_storage.h"
 #include "native/object_lock.h"
@@ -226,6 +227,7 @@ private:
             return idle ? refuse_closed() : refuse_left_by_fork();
         }
         auto work = [&] {
+            results::fault_in(out, bytes.size());
             if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
         };
         if (bytes.size() >= kReleaseGilFrom) [[unlikely]] o->lock.run_released(work); else work();
