@@ -80,10 +80,7 @@ def test_delete_during_a_large_call(isolated, cls, op):
 cls, op, size = {cls!r}, {op!r}, {size_for(cls)}
 buf = bytearray(size)
 h = tc.new(cls)
-out = {{}}
-worker = threading.Thread(target=lambda: out.update(r=tc.outcome(tc.fn(cls, op), h, buf)))
-worker.start()
-assert tc.wait_until_held(buf, b"\\0", worker), "the call was not seen running"
+worker, out = tc.large_call_running(tc.fn(cls, op), h, buf)
 tc.DELETE[cls](h)
 refused = tc.outcome(tc.fn(cls, "digest" if op == "update" else "getmode"), h)
 still_running = tc.buffer_held(buf, b"\\0")
@@ -92,7 +89,7 @@ assert refused[:2] == ("error", "TypeError"), refused
 assert still_running, "the call had ended before the delete returned"
 ref = tc.new(cls)
 expected = tc.outcome(tc.fn(cls, op), ref, bytes(buf))
-assert out["r"] == expected, "the call interrupted by the delete gave another result"
+assert out["outcome"] == expected, "the call interrupted by the delete gave another result"
 assert tc.outcome(tc.fn(cls, "digest" if op == "update" else "getmode"), h)[:2] == ("error", "TypeError")
 tc.DELETE[cls](ref)
 """)
@@ -126,10 +123,7 @@ cls, op, big_op, size = {cls!r}, {op!r}, {big_op!r}, {size_for(cls)}
 args = () if {arg!r} is None else ({arg},)
 buf = bytearray(size)
 h = tc.new(cls)
-out = {{}}
-worker = threading.Thread(target=lambda: out.update(big=tc.outcome(tc.fn(cls, big_op), h, buf)))
-worker.start()
-assert tc.wait_until_held(buf, b"\\0", worker), "the large call was not seen running"
+worker, out = tc.large_call_running(tc.fn(cls, big_op), h, buf)
 second = tc.outcome(tc.fn(cls, op), h, *args)
 big_done = not tc.buffer_held(buf, b"\\0")
 worker.join()
@@ -139,7 +133,7 @@ serial = tc.new(cls)
 want_big = tc.outcome(tc.fn(cls, big_op), serial, bytes(buf))
 want_second = tc.outcome(tc.fn(cls, op), serial, *args)
 want_after = tc.outcome(tc.fn(cls, "digest" if big_op == "update" else "encrypt"), serial, *(() if big_op == "update" else (bytes(8),)))
-assert (out["big"], second, after) == (want_big, want_second, want_after)
+assert (out["outcome"], second, after) == (want_big, want_second, want_after)
 tc.DELETE[cls](h)
 tc.DELETE[cls](serial)
 """)
@@ -152,10 +146,7 @@ def test_object_deleted_while_calls_wait_for_it(isolated):
     isolated(PRELUDE + """
 buf = bytearray(8 << 20)
 h = tc.new("BlowfishCipher")
-out = {}
-worker = threading.Thread(target=lambda: out.update(big=tc.outcome(tc.O.BlowfishCipher_encrypt, h, buf)))
-worker.start()
-assert tc.wait_until_held(buf, b"\\0", worker)
+worker, out = tc.large_call_running(tc.O.BlowfishCipher_encrypt, h, buf)
 waiters = [threading.Thread(target=lambda i=i: out.update({i: tc.outcome(tc.O.BlowfishCipher_encrypt, h, bytes(8))}))
            for i in range(4)]
 for w in waiters:
@@ -164,7 +155,7 @@ tc.O.delete_StreamCipher(h)
 for w in [worker, *waiters]:
     w.join()
 assert all(out[i][:2] == ("error", "TypeError") for i in range(4)), out
-assert out["big"] == ("ok", tc.O.BlowfishCipher_encrypt(tc.new("BlowfishCipher"), bytes(buf)))
+assert out["outcome"] == ("ok", tc.O.BlowfishCipher_encrypt(tc.new("BlowfishCipher"), bytes(buf)))
 """)
 
 
@@ -192,9 +183,7 @@ import os, warnings
 warnings.simplefilter("ignore", DeprecationWarning)   # fork with threads running
 buf = bytearray(16 << 20)
 busy, idle = tc.new("MD5Hash"), tc.new("MD5Hash")
-worker = threading.Thread(target=lambda: tc.O.MD5Hash_update(busy, buf))
-worker.start()
-assert tc.wait_until_held(buf, b"\\0", worker)
+worker, out = tc.large_call_running(tc.O.MD5Hash_update, busy, buf)
 pid = os.fork()
 if pid == 0:
     refused = tc.outcome(tc.O.MD5Hash_digest, busy)[:2] == ("error", "TypeError")
@@ -204,6 +193,7 @@ if pid == 0:
 worker.join()
 _, status = os.waitpid(pid, 0)
 assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+assert out["outcome"] == ("ok", None)
 import hashlib
 assert tc.O.MD5Hash_digest(busy) == hashlib.md5(bytes(buf)).digest()
 """)

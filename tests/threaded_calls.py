@@ -77,6 +77,16 @@ def wait_until_held(buf, filler, worker, seconds=20):
     return False
 
 
+def large_call_running(call, handle, buf):
+    """Starts call(handle, buf) on a thread of its own and returns once it is
+    seen running; the thread and a dict that gets the call's "outcome"."""
+    out = {}
+    worker = threading.Thread(target=lambda: out.update(outcome=outcome(call, handle, buf)))
+    worker.start()
+    assert wait_until_held(buf, b"\0", worker), "the large call was not seen running"
+    return worker, out
+
+
 def run_threads(targets):
     threads = [threading.Thread(target=t) for t in targets]
     for t in threads:
@@ -176,7 +186,33 @@ def replay(plan):
 
 # ---- objects shared by every thread: the outcomes are those of some serial order ----
 
-class SharedCipher:
+class SharedObject:
+    """An object every thread calls, which one of them may delete part way:
+    a call succeeds only if it began before the delete returned, and is
+    refused (TypeError) only if the delete had begun."""
+
+    def __init__(self, cls, victim):
+        self.cls = cls
+        self.handle = new(cls)
+        self.victim = victim          # deleted by some thread part way through
+        self.deleted = threading.Event()
+        self.lock = threading.Lock()
+
+    def outcome(self, op, *args):
+        started_after_delete = self.deleted.is_set()
+        result = outcome(fn(self.cls, op), self.handle, *args)
+        if result[0] == "ok":
+            assert not started_after_delete, f"{self.cls}: a call after the delete succeeded"
+        else:
+            assert result[:2] == ("error", "TypeError") and self.deleted.is_set(), result
+        return result
+
+    def delete(self):
+        DELETE[self.cls](self.handle)
+        self.deleted.set()
+
+
+class SharedCipher(SharedObject):
     """A CBC block cipher (or RC4) that many threads encrypt and decrypt on.
 
     Every successful call is logged with its input and output. The order the
@@ -187,31 +223,17 @@ class SharedCipher:
     """
 
     def __init__(self, cls, victim):
-        self.cls = cls
-        self.handle = new(cls)
-        self.victim = victim          # deleted by some thread part way through
-        self.deleted = threading.Event()
+        super().__init__(cls, victim)
         self.log = []                 # (op, input, output) of the calls that succeeded
-        self.refused_late = 0         # calls started after the delete returned, refused as they must be
-        self.lock = threading.Lock()
 
     def call(self, rng):
         op = rng.choice(["encrypt", "decrypt"])
         size = rng.choice([8, 64, 24 << 10, 64 << 10]) + (rng.randrange(8) if self.cls == "RC4Cipher" else 0)
         data = rng.randbytes(size)
-        started_after_delete = self.deleted.is_set()
-        result = outcome(fn(self.cls, op), self.handle, data)
+        result = self.outcome(op, data)
         if result[0] == "ok":
-            assert not started_after_delete, f"{self.cls}: a call after the delete succeeded"
             with self.lock:
                 self.log.append((op, data, result[1]))
-        else:
-            assert result[:2] == ("error", "TypeError") and self.deleted.is_set(), result
-            self.refused_late += started_after_delete
-
-    def delete(self):
-        DELETE[self.cls](self.handle)
-        self.deleted.set()
 
     def _order_rc4(self):
         total = sum(len(d) for _, d, _ in self.log)
@@ -259,46 +281,29 @@ class SharedCipher:
         return len(order)
 
 
-class SharedHash:
+class SharedHash(SharedObject):
     """A hash that many threads update. Every piece is a whole number of
     copies of one 64-byte pattern, so every order of the same updates hashes
     the same bytes: the digest must be that of the pattern repeated as often
     as the updates that succeeded put it in."""
 
     def __init__(self, cls, rng, victim):
-        self.cls = cls
-        self.handle = new(cls)
+        super().__init__(cls, victim)
         self.pattern = rng.randbytes(64)
-        self.victim = victim
-        self.deleted = threading.Event()
         self.copies = 0
-        self.refused_late = 0
-        self.lock = threading.Lock()
 
     def call(self, rng):
         copies = rng.choice([1, 3, 200] if self.cls == "MD2Hash" else [1, 3, 400, 1500])
         op = rng.choice(["update", "update", "update", "getstate"])
-        started_after_delete = self.deleted.is_set()
-        if op == "update":
-            result = outcome(fn(self.cls, "update"), self.handle, self.pattern * copies)
-        else:
-            result = outcome(fn(self.cls, "getstate"), self.handle)
-        if result[0] == "ok":
-            assert not started_after_delete, f"{self.cls}: a call after the delete succeeded"
-            if op == "update":
-                with self.lock:
-                    self.copies += copies
-            else:
-                fresh = new(self.cls)
-                assert fn(self.cls, "setstate")(fresh, result[1]) is None
-                DELETE[self.cls](fresh)
-        else:
-            assert result[:2] == ("error", "TypeError") and self.deleted.is_set(), result
-            self.refused_late += started_after_delete
-
-    def delete(self):
-        DELETE[self.cls](self.handle)
-        self.deleted.set()
+        result = self.outcome(op, *((self.pattern * copies,) if op == "update" else ()))
+        if result[0] == "ok" and op == "update":
+            with self.lock:
+                self.copies += copies
+        elif result[0] == "ok":
+            # a state string taken between updates is one the class reads back
+            fresh = new(self.cls)
+            assert fn(self.cls, "setstate")(fresh, result[1]) is None
+            DELETE[self.cls](fresh)
 
     def check(self):
         if self.victim:
