@@ -110,7 +110,7 @@ def cases(O, N, data, big):
                 handles = [new_cipher(O, case, "CBC") for _ in range(count)]
                 out.append((f"{case.label} CBC enc 8B, {count} objects", None, count, in_turn(enc, handles, small)))
         if case.label in ("Blowfish", "DES", "IDEA"):
-            work = [lambda h=new_cipher(O, case, "CBC"): dec(h, data) for _ in range(THREADS)]
+            work = [lambda h=new_cipher(O, case, "CBC"), dec=dec: dec(h, data) for _ in range(THREADS)]
             out.append((f"{case.label} CBC dec 1MiB, {THREADS} threads", THREADS * MIB, 1, on_threads(work, THREADS)))
     for case in HASHES:
         cls = case.ocelot
