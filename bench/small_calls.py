@@ -167,7 +167,23 @@ def collect(runs=5, counts=COUNTS, only=None):
 
     ours = chosen(module_cases(Ocelot, counts), only)
     theirs = peer_cases(counts)
+    for (what, count), runners in theirs.items():
+        if what.endswith("update 0 B"):
+            runners[FLOOR] = floor_runner(count)
     return {key: interleaved({"Ocelot": run, **theirs.get(key, {})}, runs) for key, run in ours.items()}
+
+
+# What the interpreter alone charges for a call of the flat module's shape,
+# f(handle, data): a C function of two arguments that does nothing
+# (operator.is_), called the same way, in turn over as many handle objects.
+# A peer's method takes one argument fewer.
+FLOOR = "floor: operator.is_(h, d)"
+
+
+def floor_runner(count):
+    import operator
+
+    return in_turn(operator.is_, [b"_%016x_MD5Hash_p" % i for i in range(count)], b"")
 
 
 def stat(values):
@@ -191,7 +207,7 @@ def load_build(directory, name):
 def print_peers(runs, counts, only):
     results = collect(runs, counts, only)
     print(f"{'call':26} {'objs':>4} {'Ocelot ns':>14} {'ocelot_crypto':>14} {'peer ns':>14} "
-          f"{'Ocelot/peer':>18}")
+          f"{'Ocelot/peer':>18} {'floor ns':>14}")
     for (what, count), per in results.items():
         peer = per.get("hashlib") or per.get("cryptography")
         cells = []
@@ -207,9 +223,13 @@ def print_peers(runs, counts, only):
             cells.append(f"{med:.3f} [{min(ratios):.3f}..{max(ratios):.3f}]")
         else:
             cells.append("missing")
-        print(f"{what:26} {count:4} " + " ".join(f"{c:>14}" for c in cells[:3]) + f" {cells[3]:>18}", flush=True)
+        floor = per.get(FLOOR)
+        cells.append(f"{stat(floor)[0]:7.1f} ±{100 * stat(floor)[1]:3.0f}%" if floor else "")
+        print(f"{what:26} {count:4} " + " ".join(f"{c:>14}" for c in cells[:3]) + f" {cells[3]:>18} {cells[4]:>14}",
+              flush=True)
     print(f"\n{runs} runs, each timing every implementation once in turn; median ±spread ((max-min)/median);"
-          " Ocelot/peer: median of the per-run ratios [range]")
+          " Ocelot/peer: median of the per-run ratios [range]; floor: the interpreter's own cost of a call of two"
+          " arguments to a C function that does nothing (operator.is_), the same statement shape as Ocelot's")
 
 
 def chosen(cases, only):

@@ -17,10 +17,14 @@
 namespace ocelot {
 
 // A cipher whose schedule picks its policy among several (RC5's round count)
-// names them through with_policy; any BlockPolicy is a family of one.
+// names them through with_policy; any BlockPolicy is a family of one. A
+// family may choose by the call's length in bytes as well (IDEA: a call too
+// short for its SIMD lanes).
 template <class F>
 concept PolicyFamily = requires(const typename F::Schedule& s) {
     F::with_policy(s, []<BlockPolicy>() {});
+} || requires(const typename F::Schedule& s, size_t bytes) {
+    F::with_policy(s, bytes, []<BlockPolicy>() {});
 };
 
 template <class P>
@@ -48,8 +52,10 @@ private:
     bool whole_blocks_;   // the mode's length rule, looked up once
 
     template <class Run>
-    void with_policy(Run&& run) const {
-        if constexpr (BlockPolicy<P>) run.template operator()<P>(); else P::with_policy(schedule_, run);
+    void with_policy(size_t bytes, Run&& run) const {
+        if constexpr (BlockPolicy<P>) run.template operator()<P>();
+        else if constexpr (requires { P::with_policy(schedule_, bytes, run); }) P::with_policy(schedule_, bytes, run);
+        else P::with_policy(schedule_, run);
     }
 
     // Kept out of line: inlined, the modes' code for every policy and mode
@@ -59,7 +65,7 @@ private:
         if (in.empty()) return;
         modes::with_mode(mode_, [&](auto mode) {
             using M = decltype(mode);
-            with_policy([&]<BlockPolicy Q>() {
+            with_policy(in.size(), [&]<BlockPolicy Q>() {
                 if constexpr (Encrypting) M::template encrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
                 else M::template decrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
             });

@@ -283,14 +283,18 @@ struct IdeaPolicy : idea::PolicyBase<idea::rounds::crypt_blocks_simd> {
     using ChainRegisters = idea::WordRegisters;
 };
 
-// The one the processor allows, chosen at run time. The portable policy's
-// mode code is kept in a function of its own: inlined beside the other, its
-// CBC decryption ran 10% slower.
+// The one the processor allows, chosen at run time. A call too short to
+// fill one group of lanes takes the portable policy, whose mode code sits
+// right here: the SIMD policy would run its blocks one by one in the same
+// rounds anyway, after a dispatch. The SIMD policy's mode code is kept in a
+// function of its own: inlined beside the portable one, it slowed the
+// portable policy's CBC decryption by 10%.
 struct IdeaPolicies {
     using Schedule = idea::Schedules;
+    static constexpr size_t kShortCall = 8 * IdeaPolicy::kTailLanes;   // bytes; shorter calls use no lanes
     template <class Run>
-    static decltype(auto) with_policy(const Schedule& s, Run&& run) {
-        if (s.lanes) return run.template operator()<IdeaPolicy>();
+    static decltype(auto) with_policy(const Schedule& s, size_t bytes, Run&& run) {
+        if (s.lanes && bytes >= kShortCall) return apart<IdeaPolicy>(run);
         return apart<IdeaPortablePolicy>(run);
     }
 
