@@ -8,7 +8,9 @@
 // at that address that really is of the class the text names. The entry
 // keeps the address and that named class. A later call with the same handle
 // object, where the named class or one of its ancestors is expected, then
-// checks liveness alone. That is sound because:
+// checks liveness alone, and only when the live record has lost an object
+// since the entry's object was last seen live (module/live.h counts every
+// removal). That is sound because:
 //   - each entry holds a reference to its handle object, an exact bytes or
 //     str, which is immutable: while it is remembered it cannot change its
 //     text, nor be freed and its address given to another handle object;
@@ -19,7 +21,9 @@
 //   - no object address is ever given out twice (module/arena.h), so an
 //     object still live at the remembered address is the object that was
 //     checked, of the class it was checked to be; a deleted one is refused
-//     at once, by the liveness check, whatever is made after it.
+//     at once, by the liveness check, whatever is made after it;
+//   - an object seen live stays live until a removal from the live record,
+//     and every removal moves the record's change count.
 // Nothing Python code does (in a __str__ or __buffer__ run by a conversion)
 // can make an entry wrong: it can delete objects, which the liveness check
 // sees, but it cannot alter a remembered handle object, and a new object
@@ -45,43 +49,40 @@ public:
     static constexpr size_t kSets = 64;
 
     struct Entry {
-        PyObject* handle = nullptr;   // owned reference (in the sets; the copy in last_ owns none)
-        void* address = nullptr;      // the object the handle names
-        ClassId named = ClassId::Count;   // the class its text names, which the object really is
+        PyObject* handle = nullptr;       // owned reference
+        void* address = nullptr;          // the object the handle names
+        uint64_t live_at = 0;             // the live record's change count when that object was last seen live
+        ClassId named = ClassId::Count;   // the class the text names, which the object really is
     };
 
     // What is remembered of a handle object, or nullptr. The entry found
     // last is tried first, so that one object used over and over pays one
     // compare.
-    [[gnu::always_inline]] const Entry* find(PyObject* handle) noexcept {
-        if (last_.handle == handle) return &last_;
-        const Set& set = sets_[index(handle)];
-        for (const Entry& e : set.way) {
-            if (e.handle == handle) {
-                last_ = e;
-                return &last_;
-            }
+    [[gnu::always_inline]] Entry* find(PyObject* handle) noexcept {
+        if (last_->handle == handle) return last_;
+        Set& set = sets_[index(handle)];
+        for (Entry& e : set.way) {
+            if (e.handle == handle) return last_ = &e;
         }
         return nullptr;
     }
 
     // Remembers an accepted exact bytes or str handle (others are not
     // immutable, and are simply not remembered).
-    void remember(PyObject* handle, void* address, ClassId named) noexcept {
+    void remember(PyObject* handle, void* address, ClassId named, uint64_t live_at) noexcept {
         if (!PyBytes_CheckExact(handle) && !PyUnicode_CheckExact(handle)) return;
         Set& set = sets_[index(handle)];
         PyObject* evicted = set.way[1].handle;
         Py_INCREF(handle);
         set.way[1] = set.way[0];
-        set.way[0] = Entry{handle, address, named};
-        last_ = set.way[0];
+        set.way[0] = Entry{handle, address, live_at, named};
+        last_ = &set.way[0];
         Py_XDECREF(evicted);
     }
 
     // Drops what is remembered of a handle object (when its object is
     // deleted: the reference need not outlive it).
     void forget(PyObject* handle) noexcept {
-        if (last_.handle == handle) last_ = Entry{};
         Set& set = sets_[index(handle)];
         int dropped = 0;
         if (set.way[1].handle == handle) {
@@ -109,7 +110,9 @@ private:
     static_assert(kSets == 64, "index() takes the top six bits");
 
     Set sets_[kSets];
-    Entry last_;
+    // An entry to try first; it always points at one of the entries above,
+    // whatever that holds by now.
+    Entry* last_ = &sets_[0].way[0];
 };
 
 inline AcceptedHandles accepted_handles;

@@ -40,6 +40,7 @@ bool add(const void* address, ClassId actual, uint32_t size) noexcept {
     if (key == 0) return false;
     if (Slot* s = locate(key)) {
         *s = Slot{key, actual, size};
+        ++detail::changes;
         return true;
     }
     if ((table.used + 1) * 4 > table.capacity * 3 && !grow()) return false;
@@ -53,6 +54,7 @@ bool add(const void* address, ClassId actual, uint32_t size) noexcept {
 uint32_t remove(const void* address) noexcept {
     Slot* s = locate(reinterpret_cast<uintptr_t>(address));
     if (!s) return 0;
+    ++detail::changes;
     uint32_t size = s->size;
     size_t hole = static_cast<size_t>(s - table.slots);
     size_t mask = table.capacity - 1;

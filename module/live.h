@@ -31,6 +31,10 @@ struct Table {
     int shift = 64;
 };
 inline Table table;
+// Counts every change that can take an object out of the record or change
+// its class, so that a caller who saw an object live may skip looking again
+// while the count stands.
+inline uint64_t changes = 0;
 
 inline size_t home(uintptr_t key) {
     // Fibonacci hashing spreads the aligned addresses over the table.
@@ -45,6 +49,10 @@ inline Slot* locate(uintptr_t key) {
     }
 }
 }  // namespace detail
+
+// The number of removals (and changes of class) so far: an object found live
+// is still live, of the same class, while this number has not moved.
+inline uint64_t changes() noexcept { return detail::changes; }
 
 // The actual class of a recorded object; false when nothing lives there.
 inline bool find(const void* address, ClassId* actual) noexcept {

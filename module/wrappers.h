@@ -125,7 +125,7 @@ enum class Use { Operate, Delete };
     ClassId actual;
     if (!live::find(address, &actual) || !derives_from(actual, w.cls) || !derives_from(actual, named))
         return handle_error(w), false;
-    if (use == Use::Operate) accepted_handles.remember(arg, address, named);
+    if (use == Use::Operate) accepted_handles.remember(arg, address, named, live::changes());
     *object = address;
     return true;
 }
@@ -136,14 +136,18 @@ enum class Use { Operate, Delete };
 [[gnu::always_inline]] inline bool resolve(PyObject* arg, const Wrapper& w, void** object, Use use = Use::Operate) {
     // A handle's text names a class, and is accepted wherever that class or
     // one of its ancestors is expected; elsewhere the whole check refuses it.
-    const AcceptedHandles::Entry* known = accepted_handles.find(arg);
+    // While the live record has seen no removal, an object found live is
+    // live still, and its record need not be read again.
+    AcceptedHandles::Entry* known = accepted_handles.find(arg);
     if (known && derives_from(known->named, w.cls)) {
-        void* address = known->address;
-        if (!is_live(address, w.cls)) {
-            accepted_handles.forget(arg);   // deleted through another handle object: nothing to keep
-            return handle_error(w), false;
+        if (known->live_at != live::changes()) {
+            if (!is_live(known->address, w.cls)) {
+                accepted_handles.forget(arg);   // deleted through another handle object: nothing to keep
+                return handle_error(w), false;
+            }
+            known->live_at = live::changes();
         }
-        *object = address;
+        *object = known->address;
         return true;
     }
     return resolve_text(arg, w, object, use);
