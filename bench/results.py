@@ -29,6 +29,7 @@ import peer_loading
 import peers
 
 import small_calls
+import threads
 from small_calls import interleaved   # {name: [value per run]}, each run calling every runner in turn
 from cases import CIPHERS, HASHES
 from harness import MIB, cpu_name, emit, idlest_cpus, pin, seconds_per_call
@@ -126,57 +127,55 @@ def _once(call):
 
 # ---- threads on objects of their own (bench/threads.py) ----
 
+MODEL = "hashlib MD5 update"
+
+
 def thread_scaling(runs):
-    """bench/threads.py's measurement on the idlest cores, or None where that
-    file is not here: ({label: {n: [scaling per run]}}, {label: [MB/s, 1 thread]}, cpus, target)."""
-    try:
-        import threads
-    except ImportError:
-        return None
+    """bench/threads.py's measurement on the idlest cores, for the flat module
+    and for ocelot_crypto's objects, each group with hashlib MD5 measured beside
+    it: [(group, {label: {n: [scaling per run]}}, {label: [MB/s, 1 thread]})], cpus."""
     pinned = os.sched_getaffinity(0)
     cpus = idlest_cpus(max(THREAD_COUNTS))
     os.sched_setaffinity(0, cpus)
     try:
-        scaling, single = threads.measure(runs, THREAD_COUNTS)
+        groups = [(group, *threads.measure(runs, THREAD_COUNTS, objects=objects))
+                  for group, objects in (("the module", False), ("ocelot_crypto's objects", True))]
     finally:
         os.sched_setaffinity(0, pinned)
-    return scaling, single, cpus, threads.TARGET
-
-
-MODEL = "hashlib MD5 update"
+    return groups, cpus
 
 
 def thread_targets(found, t):
-    if found is None:
-        t.ratio("threads: scaling / hashlib MD5's (bench/threads.py not here)", [], [], 0.9)
-        return
-    scaling, _, _, target = found
-    for n in THREAD_COUNTS[1:]:
-        model = statistics.median(scaling[MODEL][n])
-        # A model that does not scale (too few free cores) would let anything pass.
-        if model < n / 2:
-            t.ratio(f"threads: scaling / hashlib MD5's at {n} threads (hashlib MD5 itself scaled only {model:.2f})",
-                    [], [], target)
-            continue
-        for label, per in scaling.items():
-            if label != MODEL:
-                t.ratio(f"{label}, {n} threads: scaling / hashlib MD5's", per[n], scaling[MODEL][n], target)
+    groups, _ = found
+    for group, scaling, _ in groups:
+        for n in THREAD_COUNTS[1:]:
+            model = statistics.median(scaling[MODEL][n])
+            # A model that does not scale (too few free cores) would let anything pass.
+            if model < n / 2:
+                t.ratio(f"threads, {group}: scaling / hashlib MD5's at {n} threads (hashlib MD5 itself scaled "
+                        f"only {model:.2f})", [], [], threads.TARGET)
+                continue
+            for label, per in scaling.items():
+                if label != MODEL:
+                    t.ratio(f"{label}, {n} threads: scaling / hashlib MD5's", per[n], scaling[MODEL][n],
+                            threads.TARGET)
 
 
 def thread_lines(found, runs):
-    if found is None:
-        return ["bench/threads.py is not in this tree: the thread case is not measured."]
-    scaling, single, cpus, _ = found
+    groups, cpus = found
     lines = [f"Aggregate throughput of n threads, each on an object of its own, over one thread's (median ±spread "
              f"of {runs} runs), on CPUs {', '.join(map(str, cpus))} (the idlest then); / MD5: that scaling over "
-             "hashlib MD5's at the same n", "",
+             "hashlib MD5's at the same n, measured beside each group", "",
              "| case | MB/s, 1 thread | " + " | ".join(f"{n} threads | / MD5" for n in THREAD_COUNTS[1:]) + " |",
              "|" + "---|" * (2 + 2 * len(THREAD_COUNTS[1:]))]
-    for label, per in scaling.items():
-        cells = [cell(single[label], ".0f")]
-        for n in THREAD_COUNTS[1:]:
-            cells += [cell(per[n], ".2f"), f"{statistics.median(per[n]) / statistics.median(scaling[MODEL][n]):.2f}"]
-        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    for group, scaling, single in groups:
+        for label, per in scaling.items():
+            cells = [cell(single[label], ".0f")]
+            for n in THREAD_COUNTS[1:]:
+                ratio = statistics.median(per[n]) / statistics.median(scaling[MODEL][n])
+                cells += [cell(per[n], ".2f"), f"{ratio:.2f}"]
+            shown = f"{label} (beside {group})" if label == MODEL else label
+            lines.append(f"| {shown} | " + " | ".join(cells) + " |")
     return lines
 
 
