@@ -69,13 +69,23 @@ def in_turn(fn, handles, *args):
 
 
 def on_threads(work, count):
-    """count threads, each running its own work once; the caller times them all."""
+    """count threads, each running its own work once; the caller times them all.
+    A thread's exception is raised here, so that a broken case fails, not times nothing."""
     def run():
-        threads = [threading.Thread(target=w) for w in work[:count]]
+        failures = []
+
+        def guarded(w):
+            try:
+                w()
+            except BaseException as e:   # noqa: B036 (handed to the timing thread)
+                failures.append(e)
+        threads = [threading.Thread(target=guarded, args=(w,)) for w in work[:count]]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
+        if failures:
+            raise failures[0]
     return run
 
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes bench/RESULTS.md: the machine, date, commit and load average, then
 in one run every cipher and mode in both directions against the fastest
-other implementation here (directions.py), digests against raw libcrypto and
-hashlib, small calls with 1, 2 and 8 objects used in turn, 100 MiB calls, and
-the table of targets, each met or not with its margin.
+other implementation here (directions.py), the digests against every library
+that has them, small calls with 1, 2 and 8 objects used in turn
+(small_calls.py), results of 64 to 256 MiB (large_outputs.py), threads on
+objects of their own (threads.py), and the table of targets, each met or not
+with its margin.
 
   PYTHONPATH=<build dir> python3 bench/results.py [--runs 7] [--cpus auto|N,M] [--out bench/RESULTS.md]
 
@@ -28,6 +30,7 @@ import directions
 import peer_loading
 import peers
 
+import large_outputs
 import small_calls
 import threads
 from small_calls import interleaved   # {name: [value per run]}, each run calling every runner in turn
@@ -94,35 +97,21 @@ def digests(runs, libraries):
     return rows, notes
 
 
-# ---- 100 MiB per call ----
+# ---- results of 64 MiB and more ----
 
-def big_calls(runs, libraries):
-    """The first-touch cost of a fresh result: each case at 1 MiB and at 100 MiB
-    per call. The libraries write into one buffer made beforehand."""
-    size = 100 * MIB
-    data = os.urandom(size)
-    found = {}
-    for case in CIPHERS:
-        if case.label not in ("RC4", "RC5-32/12", "Blowfish", "DES"):
-            continue
-        mode = case.modes[0]
-        for n, label in ((MIB, "1 MiB"), (size, "100 MiB")):
-            buf = data[:n]
-            handle, encrypt = peers.ocelot_cipher(case, mode)
-            runners = {"Ocelot": lambda b=buf, h=handle, e=encrypt: len(b) / _once(lambda: e(h, b)) / 1e6}
-            for name in ("libcrypto", "Crypto++"):
-                run = libraries[name].cipher(case, mode, True) if name in libraries else None
-                if run is not None:
-                    run(buf)   # its output buffer is made and touched before timing
-                    runners[name] = lambda r=run, b=buf: len(b) / _once(lambda: r(b)) / 1e6
-            found[(f"{case.label} {mode} enc", label)] = runners
-    return {key: interleaved(runners, runs) for key, runners in found.items()}
+# The risk of huge pages is the occasional stall, so the worst of these counts as much as the median.
+LARGE_RUNS = 10
 
 
-def _once(call):
-    t = time.perf_counter()
-    call()
-    return time.perf_counter() - t
+def large_lines(runs):
+    """bench/large_outputs.py's first-touch rows, as a Markdown table."""
+    rows = large_outputs.rows(Ocelot, runs)
+    header = [name for name, _ in large_outputs.COLUMNS]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    for row in rows:
+        lines.append("| " + " | ".join(v if isinstance(v, str) else format(v, spec)
+                                       for v, (_, spec) in zip(row, large_outputs.COLUMNS)) + " |")
+    return lines + [""] + [f"- {n}" for n in large_outputs.notes(runs)]
 
 
 # ---- threads on objects of their own (bench/threads.py) ----
@@ -289,9 +278,9 @@ def main():
         print("digests done", file=sys.stderr, flush=True)
         small = small_calls.collect(small_runs)
         print("small calls done", file=sys.stderr, flush=True)
-        big = big_calls(runs, libraries)
-        print("100 MiB done", file=sys.stderr, flush=True)
         del libraries
+    large = large_lines(LARGE_RUNS)
+    print("large results done", file=sys.stderr, flush=True)
     threaded = thread_scaling(runs)
     print("threads done", file=sys.stderr, flush=True)
 
@@ -341,14 +330,8 @@ def main():
         lines.append(f"| {what} | {count} | " + " | ".join(cell(per.get(k), ".0f") for k in
                      ("Ocelot", "ocelot_crypto", "hashlib", "cryptography")) + f" | {r} |")
     lines += ["", "timeit with every object and function in locals; n objects: one statement calling each in turn, "
-              "divided by n.", "", f"## 100 MiB per call (MB/s, median ±spread of {runs} runs; one call per run)", "",
-              "| case | size | Ocelot | libcrypto | Crypto++ | Ocelot at this size / at 1 MiB |", "|---|---|---|---|---|---|"]
-    for (what, size), per in big.items():
-        at_1 = big[(what, "1 MiB")]["Ocelot"]
-        lines.append(f"| {what} | {size} | {cell(per['Ocelot'])} | {cell(per.get('libcrypto'))} | "
-                     f"{cell(per.get('Crypto++'))} | {statistics.median(per['Ocelot']) / statistics.median(at_1):.2f} |")
-    lines += ["", "Ocelot makes a fresh result each call (its pages are touched for the first time); the libraries "
-              "write into one buffer made and touched beforehand, so the gap at 100 MiB is the first-touch cost."]
+              "divided by n.", "", f"## Large results: the first touch of fresh memory ({LARGE_RUNS} runs a size)",
+              ""] + large
     lines += ["", "## Threads, 1 MiB per call", ""] + thread_lines(threaded, runs)
     lines += ["", "Memory held over 100 MiB, where a small call's time goes, the small digest operations and "
               "ocelot_crypto's objects: `bench/run.py` (also run by `make bench`)."]
