@@ -28,7 +28,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import MIB, print_table  # noqa: E402
+from harness import MIB, pin, print_table  # noqa: E402
 
 SIZES_MIB = (64, 100, 256)
 RUNS = 10
@@ -132,9 +132,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=RUNS)
     parser.add_argument("--sizes", default=",".join(map(str, SIZES_MIB)), help="large sizes in MiB, comma-separated")
+    parser.add_argument("--cpus", default="auto", help="CPUs to pin to (comma-separated), or auto: the idlest one")
     parser.add_argument("--build", action="append",
                         help="a build directory; give two or more to set them side by side")
     args = parser.parse_args()
+    print(pin(args.cpus))
     sizes = tuple(int(s) for s in args.sizes.split(","))
     data = memoryview(os.urandom(max(sizes) * MIB))
     if args.build:
