@@ -5,9 +5,8 @@
 
 namespace ocelot::results {
 
-void fault_in(uint8_t* out, size_t n) noexcept {
+void fault_in_pages(uint8_t* out, size_t n) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    if (n < kFreshMappingBytes) return;
     static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     // Only whole pages inside the result: the pages at its ends hold the
     // object's header or the C library's, already there.

@@ -12,9 +12,13 @@ constexpr size_t kFreshMappingBytes = size_t{32} << 20;
 
 // Asks the system for every page of a result of kFreshMappingBytes or more in
 // one call, before the core writes it. Smaller results come from memory the
-// C library keeps and are left alone. Where the system cannot do it (before
-// Linux 5.14), or refuses, the pages fault in as the core writes, as before.
-// Touches no Python object: callable without the interpreter's lock.
-void fault_in(uint8_t* out, size_t n) noexcept;
+// C library keeps and are left alone, at the cost of a compare (inline: no
+// call). Where the system cannot do it (before Linux 5.14), or refuses, the
+// pages fault in as the core writes, as before. Touches no Python object:
+// callable without the interpreter's lock.
+void fault_in_pages(uint8_t* out, size_t n) noexcept;
+inline void fault_in(uint8_t* out, size_t n) noexcept {
+    if (n >= kFreshMappingBytes) [[unlikely]] fault_in_pages(out, n);
+}
 
 }  // namespace ocelot::results
