@@ -219,10 +219,11 @@ def shared_hash(name, seed=5):
 
 def long_call_size(call, seconds=0.02):
     """Bytes that call(data) takes about this long for here: long enough for another thread to come in."""
+    probe = 256 << 10
     start = time.perf_counter()
-    call(bytes(1 << 20))
-    per_mib = time.perf_counter() - start
-    return min(16, max(1, round(seconds / per_mib))) << 20
+    call(bytes(probe))
+    per_probe = time.perf_counter() - start
+    return min(64, max(1, round(seconds / per_probe))) * probe
 
 
 def close_during_call(name, trials=4):
