@@ -68,9 +68,13 @@ public:
     }
 
     // Remembers an accepted exact bytes or str handle (others are not
-    // immutable, and are simply not remembered).
+    // immutable, and are simply not remembered), unless nothing else holds
+    // it: a handle made for this one call (a concatenation, a decode) is gone
+    // once the call returns, and remembering it would only keep it alive and
+    // push out a handle that is used again.
     void remember(PyObject* handle, void* address, ClassId named, uint64_t live_at) noexcept {
         if (!PyBytes_CheckExact(handle) && !PyUnicode_CheckExact(handle)) return;
+        if (is_temporary(handle)) return;
         Set& set = sets_[index(handle)];
         PyObject* evicted = set.way[1].handle;
         Py_INCREF(handle);
@@ -98,6 +102,16 @@ public:
     }
 
 private:
+    static bool is_temporary(PyObject* handle) noexcept {
+#if PY_VERSION_HEX >= 0x030E0000 && !defined(Py_LIMITED_API)
+        // From 3.14 an argument may be a borrowed reference, so a count of one
+        // no longer tells; the interpreter says it instead.
+        return PyUnstable_Object_IsUniqueReferencedTemporary(handle);
+#else
+        return Py_REFCNT(handle) == 1;   // the argument's own reference, on the caller's stack
+#endif
+    }
+
     struct alignas(64) Set {
         Entry way[2];
     };
