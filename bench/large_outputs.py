@@ -19,9 +19,6 @@ rows(Ocelot) returns the table's rows for bench/run.py; main() prints them.
 """
 
 import argparse
-import glob
-import importlib.machinery
-import importlib.util
 import os
 import statistics
 import sys
@@ -29,6 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import MIB, pin, print_table  # noqa: E402
+from small_calls import load_build  # noqa: E402
 
 SIZES_MIB = (64, 100, 256)
 RUNS = 10
@@ -98,17 +96,6 @@ def rows(O, runs=RUNS, sizes=SIZES_MIB):
     return [row for case, fn in calls(O).items() for row in case_rows([case], [fn], data, sizes, runs)]
 
 
-def load(directory):
-    paths = glob.glob(os.path.join(directory, "Ocelot*.so"))
-    if len(paths) != 1:
-        sys.exit(f"expected one Ocelot*.so in {directory}, found {paths}")
-    loader = importlib.machinery.ExtensionFileLoader("Ocelot", paths[0])
-    spec = importlib.util.spec_from_file_location("Ocelot", paths[0], loader=loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
 COLUMNS = [("case", "s"), ("MiB", "d"), ("ns/B at 1 MiB", ".3f"), ("median ns/B", ".3f"), ("worst ns/B", ".3f"),
            ("first touch, median", ".3f"), ("first touch, worst", ".3f"), ("median vs 1 MiB", "s")]
 
@@ -140,7 +127,7 @@ def main():
     sizes = tuple(int(s) for s in args.sizes.split(","))
     data = memoryview(os.urandom(max(sizes) * MIB))
     if args.build:
-        modules = [(f"[{i}] ", load(d)) for i, d in enumerate(args.build)]
+        modules = [(f"[{i}] ", load_build(d, str(i))) for i, d in enumerate(args.build)]
         for i, d in enumerate(args.build):
             print(f"[{i}] {d}")
     else:
