@@ -24,7 +24,6 @@ spread).
 
 import argparse
 import glob
-import importlib
 import json
 import os
 import shutil
@@ -38,7 +37,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import CIPHERS, HASHES, IV  # noqa: E402
 from harness import calibrate, emit, idlest_cpus, pin  # noqa: E402
-from peer_loading import load_build  # noqa: E402
+from peer_loading import import_copy, load_build  # noqa: E402
 
 MIB = 1 << 20
 THREADS = 4
@@ -49,8 +48,7 @@ def load_native(build_dir, package, root):
     found = glob.glob(os.path.join(build_dir, "ocelot_crypto", "_native*.so"))
     if not found:
         return None
-    shutil.copy(found[0], os.path.join(root, package, os.path.basename(found[0])))
-    return importlib.import_module(package + "._native")
+    return import_copy(found[0], package, root)
 
 
 def new_cipher(O, case, mode):

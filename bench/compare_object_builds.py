@@ -15,7 +15,6 @@ A build dir is one that holds ocelot_crypto/_native*.so (a CMake build dir).
 
 import argparse
 import glob
-import importlib
 import os
 import shutil
 import statistics
@@ -26,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import CIPHERS, HASHES, IV  # noqa: E402
 from compare_builds import batch  # noqa: E402
 from harness import calibrate, pin  # noqa: E402
+from peer_loading import import_copy  # noqa: E402
 
 KIB, MIB = 1 << 10, 1 << 20
 HASH_NAMES = {"MD2Hash": "md2", "MD5Hash": "md5", "SHAHash": "sha1", "RIPEMDHash": "ripemd160"}
@@ -38,11 +38,7 @@ def load(build_dir, package, root):
         glob.glob(os.path.join(build_dir, "_native*.so"))
     if not found:
         sys.exit(f"no ocelot_crypto/_native*.so in {build_dir}")
-    pkg = os.path.join(root, package)
-    os.makedirs(pkg)
-    open(os.path.join(pkg, "__init__.py"), "w").close()
-    shutil.copy(found[0], os.path.join(pkg, os.path.basename(found[0])))
-    return importlib.import_module(package + "._native")
+    return import_copy(found[0], package, root)
 
 
 def cases(N, data):

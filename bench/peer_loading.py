@@ -140,17 +140,24 @@ def library_peers(workdir):
     return found, notes
 
 
+def import_copy(so_path, package, root):
+    """Import the extension at so_path as <package>.<its name>, from a copy under
+    root (put on sys.path), so that it lives beside this process's own module of
+    that name. The package is made on first use."""
+    pkg = os.path.join(root, package)
+    if not os.path.isdir(pkg):
+        os.makedirs(pkg)
+        open(os.path.join(pkg, "__init__.py"), "w").close()
+    shutil.copy(so_path, os.path.join(pkg, os.path.basename(so_path)))
+    if root not in sys.path:
+        sys.path.insert(0, root)
+    return importlib.import_module(package + "." + os.path.basename(so_path).split(".")[0])
+
+
 def load_build(build_dir, package, root):
     """The Ocelot module of another build, imported as <package>.Ocelot from a
-    copy under root (which must be on sys.path), so that it lives beside this
-    process's own Ocelot."""
+    copy under root, so that it lives beside this process's own Ocelot."""
     found = glob.glob(os.path.join(build_dir, "Ocelot*.so"))
     if not found:
         sys.exit(f"no Ocelot*.so in {build_dir}")
-    pkg = os.path.join(root, package)
-    os.makedirs(pkg)
-    open(os.path.join(pkg, "__init__.py"), "w").close()
-    shutil.copy(found[0], os.path.join(pkg, os.path.basename(found[0])))
-    if root not in sys.path:
-        sys.path.insert(0, root)
-    return importlib.import_module(package + ".Ocelot")
+    return import_copy(found[0], package, root)
