@@ -116,13 +116,14 @@ def large_lines(runs):
 
 # ---- threads on objects of their own (bench/threads.py) ----
 
-MODEL = "hashlib MD5 update"
+MODEL = threads.MODEL
 
 
 def thread_scaling(runs):
     """bench/threads.py's measurement on the idlest cores, for the flat module
-    and for ocelot_crypto's objects, each group with hashlib MD5 measured beside
-    it: [(group, {label: {n: [scaling per run]}}, {label: [MB/s, 1 thread]})], cpus."""
+    and for ocelot_crypto's objects, each case with hashlib MD5 measured beside
+    it: [(group, {label: {n: [scaling per run]}}, {label: [MB/s, 1 thread]},
+    {label: {n: [hashlib MD5's scaling beside that label, per run]}})], cpus."""
     pinned = os.sched_getaffinity(0)
     cpus = idlest_cpus(max(THREAD_COUNTS))
     os.sched_setaffinity(0, cpus)
@@ -136,7 +137,7 @@ def thread_scaling(runs):
 
 def thread_targets(found, t):
     groups, _ = found
-    for group, scaling, _ in groups:
+    for group, scaling, _, beside in groups:
         for n in THREAD_COUNTS[1:]:
             model = statistics.median(scaling[MODEL][n])
             # A model that does not scale (too few free cores) would let anything pass.
@@ -146,7 +147,7 @@ def thread_targets(found, t):
                 continue
             for label, per in scaling.items():
                 if label != MODEL:
-                    t.ratio(f"{label}, {n} threads: scaling / hashlib MD5's", per[n], scaling[MODEL][n],
+                    t.ratio(f"{label}, {n} threads: scaling / hashlib MD5's", per[n], beside[label][n],
                             threads.TARGET)
 
 
@@ -154,14 +155,15 @@ def thread_lines(found, runs):
     groups, cpus = found
     lines = [f"Aggregate throughput of n threads, each on an object of its own, over one thread's (median ±spread "
              f"of {runs} runs), on CPUs {', '.join(map(str, cpus))} (the idlest then); / MD5: that scaling over "
-             "hashlib MD5's at the same n, measured beside each group", "",
+             "hashlib MD5's at the same n, measured beside each case (the hashlib row pools those)", "",
              "| case | MB/s, 1 thread | " + " | ".join(f"{n} threads | / MD5" for n in THREAD_COUNTS[1:]) + " |",
              "|" + "---|" * (2 + 2 * len(THREAD_COUNTS[1:]))]
-    for group, scaling, single in groups:
+    for group, scaling, single, beside in groups:
         for label, per in scaling.items():
             cells = [cell(single[label], ".0f")]
             for n in THREAD_COUNTS[1:]:
-                ratio = statistics.median(per[n]) / statistics.median(scaling[MODEL][n])
+                model = scaling[MODEL][n] if label == MODEL else beside[label][n]
+                ratio = statistics.median(per[n]) / statistics.median(model)
                 cells += [cell(per[n], ".2f"), f"{ratio:.2f}"]
             shown = f"{label} (beside {group})" if label == MODEL else label
             lines.append(f"| {shown} | " + " | ".join(cells) + " |")

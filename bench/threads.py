@@ -7,10 +7,14 @@ module that gives the interpreter's lock up. For each thread count n, n
 threads start together and each makes the same number of calls on its own
 object; the aggregate throughput is all their bytes over the time until the
 last one is done. Scaling is that throughput over the one-thread figure of
-the same repetition; each repetition measures every case at every n in turn,
-so that a busy patch of the (shared) machine hits all of them alike. The
-table gives the median and spread of >= 5 repetitions, and each case's
-scaling over hashlib MD5's, the target being at least 0.9 of it.
+the same repetition. Each repetition measures every case at every n in turn,
+and right beside each case (before it at one thread count, after it at the
+next) hashlib MD5 at the same n, so that a case and its model are timed
+within a fraction of a second of each other and a busy patch of the (shared)
+machine hits both alike. The table gives the median and spread of >= 5
+repetitions, and each case's scaling over hashlib MD5's, the target being at
+least 0.9 of it: the median of the per-repetition ratios of a case to the
+model measured beside it.
 
   PYTHONPATH=<build dir> python3 bench/threads.py [--repetitions N] [--threads 1,2,4,8] [--objects]
 
@@ -34,7 +38,8 @@ from cases import CIPHERS, HASHES, IV  # noqa: E402
 from harness import MIB, print_table  # noqa: E402
 
 TARGET = 0.9            # a case's scaling over hashlib MD5's, at every thread count
-SECONDS_PER_THREAD = 0.08
+SECONDS_PER_THREAD = 0.15  # of work for each thread, per measurement
+MODEL = "hashlib MD5 update"
 
 
 def maker(new, call, *args):
@@ -59,7 +64,7 @@ def cases():
     for case in HASHES:
         out[f"{case.label} update"] = maker(getattr(Ocelot, "new_" + case.ocelot),
                                             getattr(Ocelot, case.ocelot + "_update"), b"")
-    out["hashlib MD5 update"] = lambda: hashlib.md5().update
+    out[MODEL] = lambda: hashlib.md5().update
     return out
 
 
@@ -79,7 +84,7 @@ def object_cases():
     for case in HASHES:
         name = case.hashlib or case.label.lower()
         out[f"objects: {case.label} update"] = lambda name=name: ocelot_crypto.new(name).update
-    out["hashlib MD5 update"] = lambda: hashlib.md5().update
+    out[MODEL] = lambda: hashlib.md5().update
     return out
 
 
@@ -113,33 +118,51 @@ def throughput(make, data, threads, calls):
 
 
 def measure(repetitions=5, thread_counts=(1, 2, 4, 8), objects=False):
-    """{label: {n: [scaling per repetition]}} and the one-thread MB/s per repetition."""
+    """({label: {n: [scaling per repetition]}}, {label: [one-thread MB/s per
+    repetition]}, {label: {n: [hashlib MD5's scaling measured beside that
+    label, per repetition]}}). The model's own row pools all its figures."""
     data = os.urandom(MIB)
     makers = object_cases() if objects else cases()
+    model_make = makers.pop(MODEL)
     calls = {label: calls_for(make, data) for label, make in makers.items()}
+    model_calls = calls_for(model_make, data)
     scaling = {label: {n: [] for n in thread_counts} for label in makers}
+    beside = {label: {n: [] for n in thread_counts} for label in makers}
     single = {label: [] for label in makers}
+    model_single = []
     for _ in range(repetitions):
         for label, make in makers.items():
-            base = throughput(make, data, 1, calls[label])
+            # hashlib and the case alternate which goes first, so that neither
+            # always runs on the caches and clock the other left behind
+            pairs = []
+            for i, n in enumerate(thread_counts):
+                order = ((model_make, model_calls), (make, calls[label]))
+                if i % 2:
+                    order = order[::-1]
+                got = {id(m): throughput(m, data, n, c) for m, c in order}
+                pairs.append((got[id(model_make)], got[id(make)]))
+            model_base, base = pairs[0]
             single[label].append(base / 1e6)
-            for n in thread_counts:
-                figure = base if n == 1 else throughput(make, data, n, calls[label])
+            model_single.append(model_base / 1e6)
+            for n, (model_figure, figure) in zip(thread_counts, pairs):
                 scaling[label][n].append(figure / base)
-    return scaling, single
+                beside[label][n].append(model_figure / model_base)
+    scaling[MODEL] = {n: [x for label in makers for x in beside[label][n]] for n in thread_counts}
+    single[MODEL] = model_single
+    return scaling, single, beside
 
 
 def rows(repetitions=5, thread_counts=(1, 2, 4, 8), objects=False):
     """One row per case: label, one-thread MB/s (median, spread), then for
     each thread count the scaling (median, spread) and its ratio to hashlib
-    MD5's (median of the per-repetition ratios)."""
-    scaling, single = measure(repetitions, thread_counts, objects)
-    model = scaling["hashlib MD5 update"]
+    MD5's measured beside it (median of the per-repetition ratios)."""
+    scaling, single, beside = measure(repetitions, thread_counts, objects)
     out = []
     for label in scaling:
         row = {"case": label, "MB/s 1 thread": spread_of(single[label]), "threads": {}}
         for n in thread_counts:
-            ratios = [a / b for a, b in zip(scaling[label][n], model[n])]
+            model = scaling[MODEL][n] if label == MODEL else beside[label][n]
+            ratios = [a / b for a, b in zip(scaling[label][n], model)]
             row["threads"][n] = {"scaling": spread_of(scaling[label][n]), "over hashlib": statistics.median(ratios)}
         out.append(row)
     return out
@@ -169,7 +192,8 @@ def report(table, repetitions):
                 columns, lines,
                 ["n thr: aggregate throughput with n threads over one thread's, median of the repetitions",
                  "±%: half the range of the repetitions, relative to their median",
-                 f"/ MD5: that scaling over hashlib MD5's in the same repetition (median); target >= {TARGET}",
+                 "/ MD5: that scaling over hashlib MD5's measured beside it, the median of the per-repetition ratios;"
+                 f" target >= {TARGET}",
                  f"cores here: {os.cpu_count()}, load average at the end: {os.getloadavg()[0]:.1f}"])
     cases_checked = (len(table) - 1) * (len(thread_counts) - 1)
     print(f"{cases_checked - failed} of {cases_checked} scaling figures within {TARGET} of hashlib MD5's")
