@@ -41,8 +41,15 @@ CBC_CASES = [c for c in CIPHERS if not c.stream and c.label != "RC5-32/12"]
 
 
 def ns_per_op(stmt, ops, names, seconds=0.01):
-    """ns per call: the best of 3 batches of a timeit statement making `ops` calls."""
-    t = timeit.Timer(stmt, globals=names)
+    """ns per call: the best of 3 batches of a timeit statement making `ops` calls.
+
+    The names are bound as local variables of timeit's function (in its
+    setup), as in a loop inside a function: passed as timeit's globals they
+    would be read through the globals dict, which on 3.11 costs a call of
+    two arguments 7 ns more than a local read and favours the form with
+    fewer names (a bound method)."""
+    setup = "; ".join(f"{name} = _names[{name!r}]" for name in names) or "pass"
+    t = timeit.Timer(stmt, setup, globals={"_names": names})
     number = 1000
     while True:
         elapsed = min(t.repeat(repeat=3, number=number))
