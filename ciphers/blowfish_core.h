@@ -63,35 +63,11 @@ OCELOT_ALWAYS_INLINE void decrypt_words(const Schedule& ks, uint32_t (&l)[L], ui
     for (size_t i = 0; i < L; ++i) r[i] ^= ks.p[0];
 }
 
-// L consecutive blocks from in to out; the output halves come out swapped,
-// as the cipher's last round leaves them.
-template <size_t L, bool Encrypt>
-OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    feistel::crypt_word_pairs<L, Encrypt>(ks, in, out);
-}
-
-OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    crypt_group<1, true>(ks, in, out);
-}
-
-OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    crypt_group<1, false>(ks, in, out);
-}
-
 // Blocks side by side in the bulk functions: four already keep Zen 3's
 // three load ports busy; six are some 6% faster again at -O3, eight slower
 // (bench/feistel_native.cpp).
 constexpr size_t kLanes = 6;
 
-// Any number of blocks; in == out allowed, other overlaps not. Inline, so
-// that a mode that hands over kLanes blocks at a time gets the group code in
-// place, with no call per group.
-inline void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::crypt_word_pair_blocks<kLanes, true>(ks, in, out, blocks);
-}
-
-inline void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::crypt_word_pair_blocks<kLanes, false>(ks, in, out, blocks);
-}
+#include "ciphers/word_pair_bytes.h"
 
 }  // namespace ocelot::blowfish

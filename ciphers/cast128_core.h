@@ -103,34 +103,11 @@ OCELOT_ALWAYS_INLINE void decrypt_words(const Schedule& ks, uint32_t (&l)[L], ui
     detail::decrypt_rounds<11>(ks, l, r, std::make_integer_sequence<int, 12>{});
 }
 
-// L consecutive blocks from in to out.
-template <size_t L, bool Encrypt>
-OCELOT_ALWAYS_INLINE void crypt_group(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    feistel::crypt_word_pairs<L, Encrypt>(ks, in, out);
-}
-
-OCELOT_ALWAYS_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    crypt_group<1, true>(ks, in, out);
-}
-
-OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
-    crypt_group<1, false>(ks, in, out);
-}
-
 // Blocks side by side in the bulk functions: five or six fill Zen 3's load
 // ports; past six the halves no longer fit in registers
 // (bench/feistel_native.cpp).
 constexpr size_t kLanes = 6;
 
-// Any number of blocks; in == out allowed, other overlaps not. Inline, so
-// that a mode that hands over kLanes blocks at a time gets the group code in
-// place, with no call per group.
-inline void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::crypt_word_pair_blocks<kLanes, true>(ks, in, out, blocks);
-}
-
-inline void decrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
-    feistel::crypt_word_pair_blocks<kLanes, false>(ks, in, out, blocks);
-}
+#include "ciphers/word_pair_bytes.h"
 
 }  // namespace ocelot::cast128
