@@ -30,8 +30,8 @@
 //       static Block load(const uint8_t* p);                 // 8 bytes in, in the cipher's byte order
 //       static void store(uint8_t* p, const Block& b);       // the exact inverse of load
 //       static Block mix(const Block& x, const Block& y);    // x XOR y, which is XOR on the bytes
-//       template <size_t L> static void encrypt(const Schedule&, Block (&b)[L]);  // L blocks in place
-//       template <size_t L> static void decrypt(const Schedule&, Block (&b)[L]);
+//       template <bool Encrypt, size_t L>                    // L blocks in place, one direction
+//       static void crypt(const Schedule&, Block (&b)[L]);
 //   };
 //
 // Any other policy gets a register form made of its block functions
@@ -156,15 +156,14 @@ struct LiftedRegisters {
     }
     static Block mix(const Block& x, const Block& y) { return {{x.half[0] ^ y.half[0], x.half[1] ^ y.half[1]}}; }
 
-    template <size_t L>
-    static void encrypt(const typename P::Schedule& s, Block (&b)[L]) {
+    template <bool Encrypt, size_t L>
+    static void crypt(const typename P::Schedule& s, Block (&b)[L]) {
         auto* bytes = reinterpret_cast<uint8_t*>(b);
-        if constexpr (L == 1) P::encrypt_block(s, bytes, bytes); else P::encrypt_blocks(s, bytes, bytes, L);
-    }
-    template <size_t L>
-    static void decrypt(const typename P::Schedule& s, Block (&b)[L]) {
-        auto* bytes = reinterpret_cast<uint8_t*>(b);
-        if constexpr (L == 1) P::decrypt_block(s, bytes, bytes); else P::decrypt_blocks(s, bytes, bytes, L);
+        if constexpr (L == 1) {
+            if constexpr (Encrypt) P::encrypt_block(s, bytes, bytes); else P::decrypt_block(s, bytes, bytes);
+        } else {
+            if constexpr (Encrypt) P::encrypt_blocks(s, bytes, bytes, L); else P::decrypt_blocks(s, bytes, bytes, L);
+        }
     }
 };
 

@@ -210,7 +210,7 @@ OCELOT_DES_INLINE void crypt_block(const Ede2Schedule& ks, const uint8_t* in, ui
 // and the rotation move bits, so XOR of two such blocks is the XOR of the
 // bytes, and CBC and CFB can chain in this form from block to block with
 // both permutations off the chain each block waits on. load and store are
-// exact inverses; encrypt and decrypt run L blocks, side by side for L > 1.
+// exact inverses; crypt runs L blocks, side by side for L > 1.
 struct Halves {
     uint32_t l, r;
 };
@@ -233,14 +233,8 @@ struct HalvesRegisters {
     }
     OCELOT_DES_INLINE static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
 
-    template <size_t L>
-    OCELOT_DES_INLINE static void encrypt(const S& ks, Block (&b)[L]) { run<true>(ks, b); }
-    template <size_t L>
-    OCELOT_DES_INLINE static void decrypt(const S& ks, Block (&b)[L]) { run<false>(ks, b); }
-
-private:
     template <bool Encrypt, size_t L>
-    OCELOT_DES_INLINE static void run(const S& ks, Block (&b)[L]) {
+    OCELOT_DES_INLINE static void crypt(const S& ks, Block (&b)[L]) {
         uint32_t l[L], r[L];
         OCELOT_DES_UNROLL_LANES
         for (size_t i = 0; i < L; ++i) l[i] = b[i].l, r[i] = b[i].r;
@@ -256,6 +250,7 @@ private:
         OCELOT_DES_UNROLL_LANES
         for (size_t i = 0; i < L; ++i) b[i] = {r[i], l[i]};
     }
+private:
     template <bool Forward, size_t L>
     OCELOT_DES_INLINE static void passes(uint32_t (&a)[L], uint32_t (&c)[L], const Schedule& ks) {
         if constexpr (L == 1) detail::rounds<Forward>(a[0], c[0], ks); else detail::lane_rounds<Forward>(a, c, ks);

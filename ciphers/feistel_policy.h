@@ -76,18 +76,8 @@ struct BigEndianPairPolicy {
         }
         OCELOT_KERNEL_INLINE static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
 
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& s, Block (&b)[L]) {
-            run<L, true>(s, b);
-        }
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& s, Block (&b)[L]) {
-            run<L, false>(s, b);
-        }
-
-    private:
-        template <size_t L, bool Encrypt>
-        OCELOT_KERNEL_INLINE static void run(const Schedule& s, Block (&b)[L]) {
+        template <bool Encrypt, size_t L>
+        OCELOT_KERNEL_INLINE static void crypt(const Schedule& s, Block (&b)[L]) {
             if constexpr (L == 1) {
                 uint32_t l[1] = {b[0].l}, r[1] = {b[0].r};
                 if constexpr (Encrypt) encrypt_words(s, l, r); else decrypt_words(s, l, r);

@@ -224,13 +224,9 @@ struct WordRegisters {
     static Block load(const uint8_t* p) { return rounds::load_block(p); }
     static void store(uint8_t* p, const Block& b) { rounds::store_block(p, b); }
     static Block mix(const Block& x, const Block& y) { return {x.x1 ^ y.x1, x.x2 ^ y.x2, x.x3 ^ y.x3, x.x4 ^ y.x4}; }
-    template <size_t L>
-    OCELOT_KERNEL_INLINE static void encrypt(const Schedules& s, Block (&b)[L]) {
-        rounds::crypt(s.encrypt.k, b);
-    }
-    template <size_t L>
-    OCELOT_KERNEL_INLINE static void decrypt(const Schedules& s, Block (&b)[L]) {
-        rounds::crypt(s.decrypt.k, b);
+    template <bool Encrypt, size_t L>
+    OCELOT_KERNEL_INLINE static void crypt(const Schedules& s, Block (&b)[L]) {
+        rounds::crypt(Encrypt ? s.encrypt.k : s.decrypt.k, b);
     }
 };
 

@@ -23,7 +23,7 @@ struct Cbc {
         Block c = R::load(chain.iv);
         for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
             Block b[1] = {R::mix(R::load(in), c)};
-            R::template encrypt<1>(s, b);
+            R::template crypt<true>(s, b);
             c = b[0];
             R::store(out, c);
         }
@@ -56,7 +56,7 @@ private:
             Block ct[L], pt[L];
             OCELOT_UNROLL_LANES
             for (size_t i = 0; i < L; ++i) pt[i] = ct[i] = R::load(in + i * kBlockBytes);
-            R::template decrypt<L>(s, pt);
+            R::template crypt<false>(s, pt);
             R::store(out, R::mix(pt[0], c));
             OCELOT_UNROLL_LANES
             for (size_t i = 1; i < L; ++i) R::store(out + i * kBlockBytes, R::mix(pt[i], ct[i - 1]));

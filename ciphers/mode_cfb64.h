@@ -54,7 +54,7 @@ private:
             if constexpr (Encrypt) {
                 for (; n >= kBlockBytes; n -= kBlockBytes, in += kBlockBytes, out += kBlockBytes) {
                     Block ks[1] = {c};
-                    R::template encrypt<1>(s, ks);
+                    R::template crypt<true>(s, ks);
                     c = R::mix(R::load(in), ks[0]);
                     R::store(out, c);
                 }
@@ -84,7 +84,7 @@ private:
             ks[0] = c;
             OCELOT_UNROLL_LANES
             for (size_t i = 1; i < L; ++i) ks[i] = ct[i - 1];
-            R::template encrypt<L>(s, ks);
+            R::template crypt<true>(s, ks);
             OCELOT_UNROLL_LANES
             for (size_t i = 0; i < L; ++i) R::store(out + i * kBlockBytes, R::mix(ct[i], ks[i]));
             c = ct[L - 1];

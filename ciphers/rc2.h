@@ -39,18 +39,8 @@ struct Rc2Policy {
         OCELOT_KERNEL_INLINE static void store(uint8_t* p, const Block& b) { feistel::store_le64(p, b); }
         OCELOT_KERNEL_INLINE static Block mix(const Block& x, const Block& y) { return x ^ y; }
 
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& s, Block (&b)[L]) {
-            run<L, true>(s, b);
-        }
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& s, Block (&b)[L]) {
-            run<L, false>(s, b);
-        }
-
-    private:
-        template <size_t L, bool Encrypt>
-        OCELOT_KERNEL_INLINE static void run(const Schedule& s, Block (&b)[L]) {
+        template <bool Encrypt, size_t L>
+        OCELOT_KERNEL_INLINE static void crypt(const Schedule& s, Block (&b)[L]) {
             if constexpr (L == 1) {
                 uint16_t r[4][1];
                 for (int w = 0; w < 4; ++w) r[w][0] = static_cast<uint16_t>(b[0] >> (16 * w));

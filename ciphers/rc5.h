@@ -141,13 +141,9 @@ struct Rc5Policy {
         static Block load(const uint8_t* p) { return rc5::rounds::load(p); }
         static void store(uint8_t* p, const Block& v) { rc5::rounds::store(p, v); }
         static Block mix(const Block& x, const Block& y) { return {x.a ^ y.a, x.b ^ y.b}; }
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void encrypt(const Schedule& ks, Block (&v)[L]) {
-            rc5::rounds::encrypt<Rounds>(ks.s, v);
-        }
-        template <size_t L>
-        OCELOT_KERNEL_INLINE static void decrypt(const Schedule& ks, Block (&v)[L]) {
-            rc5::rounds::decrypt<Rounds>(ks.s, v);
+        template <bool Encrypt, size_t L>
+        OCELOT_KERNEL_INLINE static void crypt(const Schedule& ks, Block (&v)[L]) {
+            if constexpr (Encrypt) rc5::rounds::encrypt<Rounds>(ks.s, v); else rc5::rounds::decrypt<Rounds>(ks.s, v);
         }
     };
 
