@@ -16,56 +16,36 @@ CIPHERS = ["Blowfish", "CAST", "DES", "DES3", "IDEA", "RC2", "RC5", "ARC4"]
 HASHES = ["md2", "md5", "sha1", "ripemd160"]
 
 
-def workload(*args):
+def workload(*args, shows="the workload"):
     proc = subprocess.run([sys.executable, os.path.join(HERE, "threaded_objects.py"), *map(str, args)],
                           capture_output=True, text=True, timeout=100, env=os.environ.copy())
-    assert proc.returncode == 0, f"exit {proc.returncode}\nstdout:\n{proc.stdout}\nstderr:\n{proc.stderr}"
+    assert proc.returncode == 0, \
+        f"{shows}: exit {proc.returncode}\nstdout:\n{proc.stdout}\nstderr:\n{proc.stderr}"
     return proc.stdout
 
 
-@pytest.mark.timeout(120)
-@pytest.mark.parametrize("name", CIPHERS)
-def test_ciphers_on_separate_objects_match_one_thread(name):
-    workload("separate_ciphers", name)
+# Each workload of tests/threaded_objects.py, what it shows, and what it runs on.
+CALLS = ["update", "encrypt"]
+WORKLOADS = [
+    ("separate_ciphers", "ciphers on separate objects match one thread", CIPHERS),
+    ("separate_hashes", "hashes on separate objects match one thread", HASHES),
+    ("shared_cipher", "a shared cipher gives some serial order", CIPHERS),
+    ("shared_hash", "a shared hash gives some serial order", HASHES),
+    ("close_during_call", "close during a call on another thread", CIPHERS),
+    ("resize_during_call", "a bytearray being read cannot be resized", CALLS),
+    ("fork_during_call", "a fork during a call leaves the child a refused object", CALLS),
+]
 
 
 @pytest.mark.timeout(120)
-@pytest.mark.parametrize("name", HASHES)
-def test_hashes_on_separate_objects_match_one_thread(name):
-    workload("separate_hashes", name)
-
-
-@pytest.mark.timeout(120)
-@pytest.mark.parametrize("name", CIPHERS)
-def test_a_shared_cipher_gives_some_serial_order(name):
-    workload("shared_cipher", name)
-
-
-@pytest.mark.timeout(120)
-@pytest.mark.parametrize("name", HASHES)
-def test_a_shared_hash_gives_some_serial_order(name):
-    workload("shared_hash", name)
-
-
-@pytest.mark.timeout(120)
-@pytest.mark.parametrize("name", CIPHERS)
-def test_close_during_a_call_on_another_thread(name):
-    workload("close_during_call", name)
-
-
-@pytest.mark.timeout(120)
-@pytest.mark.parametrize("what", ["update", "encrypt"])
-def test_a_bytearray_being_read_cannot_be_resized(what):
-    workload("resize_during_call", what)
+@pytest.mark.parametrize("workload_name, shows, target", [
+    pytest.param(workload_name, shows, target, id=f"{workload_name}-{target}")
+    for workload_name, shows, targets in WORKLOADS for target in targets])
+def test_workload(workload_name, shows, target):
+    workload(workload_name, target, shows=f"{shows} ({target})")
 
 
 @pytest.mark.timeout(120)
 @pytest.mark.skipif(not hasattr(hashlib, "file_digest"), reason="hashlib.file_digest is new in 3.11")
 def test_file_digest_from_several_threads(tmp_path):
-    workload("file_digests", tmp_path)
-
-
-@pytest.mark.timeout(120)
-@pytest.mark.parametrize("what", ["update", "encrypt"])
-def test_a_fork_during_a_call_leaves_the_child_a_refused_object(what):
-    workload("fork_during_call", what)
+    workload("file_digests", tmp_path, shows="file_digest from several threads")
