@@ -13,14 +13,13 @@ module/gil_release.h is the size from which that share stays small.
   python3 bench/gil_release_cost.py HOLDING_BUILD_DIR RELEASING_BUILD_DIR [--repetitions N]
 """
 
-import argparse
 import os
 import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Budget, best_of, print_table, timeit_of  # noqa: E402
-from side_by_side import load  # noqa: E402
+from harness import Budget, builds_side_by_side, print_table, timeit_of, two_builds_arguments  # noqa: E402
+from small_calls import load_build  # noqa: E402
 
 BUDGET = Budget(0.02, 3)
 SIZES = [512, 1024, 2048, 4096, 8192, 16384, 65536]
@@ -44,26 +43,14 @@ def measure(builds, repetitions):
     rows = []
     for size in SIZES:
         runners = {name: cases(m, size) for name, m in builds.items()}
-        for op in runners["holding"]:
-            ns = {name: [] for name in builds}
-            for rep in range(repetitions):
-                order = list(builds) if rep % 2 == 0 else list(builds)[::-1]
-                best = best_of({name: runners[name][op] for name in order}, BUDGET)
-                for name, seconds in best.items():
-                    ns[name].append(seconds * 1e9)
-            rows.append((op, size, ns["holding"], ns["releasing"]))
+        ns = builds_side_by_side(runners, repetitions, BUDGET)
+        rows += [(op, size, ns[(op, "holding")], ns[(op, "releasing")]) for op in runners["holding"]]
     return rows
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("holding")
-    parser.add_argument("releasing")
-    parser.add_argument("--repetitions", type=int, default=5)
-    args = parser.parse_args()
-    if args.repetitions < 5:
-        sys.exit("at least 5 repetitions")
-    builds = {"holding": load(args.holding), "releasing": load(args.releasing)}
+    args = two_builds_arguments(__doc__, "holding", "releasing", repetitions=5)
+    builds = {"holding": load_build(args.holding, "holding"), "releasing": load_build(args.releasing, "releasing")}
     table = []
     for op, size, held, released in measure(builds, args.repetitions):
         h, r = statistics.median(held), statistics.median(released)

@@ -1,9 +1,11 @@
 """Timing, table printing and the target tally shared by every benchmark section."""
 
+import argparse
 import math
 import os
 import platform
 import statistics
+import sys
 import time
 import timeit
 from dataclasses import dataclass
@@ -97,6 +99,37 @@ def medians_of(runners, budget):
         for label, run in runners.items():
             times[label].append(run(counts[label]) / counts[label])
     return {label: (statistics.median(t), (max(t) - min(t)) / statistics.median(t)) for label, t in times.items()}
+
+
+def builds_side_by_side(runners, repetitions, budget):
+    """{(label, build): [ns per call, one per repetition]} for runners =
+    {build: {label: run}}, every build having the same labels. Each repetition
+    times every label on all builds in turn (the best of budget's batches),
+    alternating which build goes first, so that neither always runs on a
+    warmer machine."""
+    builds = list(runners)
+    labels = list(runners[builds[0]])
+    ns = {(label, name): [] for label in labels for name in builds}
+    for rep in range(repetitions):
+        order = builds if rep % 2 == 0 else builds[::-1]
+        for label in labels:
+            best = best_of({name: runners[name][label] for name in order}, budget)
+            for name, seconds in best.items():
+                ns[(label, name)].append(seconds * 1e9)
+    return ns
+
+
+def two_builds_arguments(doc, first, second, repetitions):
+    """The command line of a bench that loads two build directories side by
+    side: their paths (as first and second) and --repetitions, at least 5."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    parser.add_argument(first)
+    parser.add_argument(second)
+    parser.add_argument("--repetitions", type=int, default=repetitions)
+    args = parser.parse_args()
+    if args.repetitions < 5:
+        sys.exit("at least 5 repetitions")
+    return args
 
 
 def median_cell(stat, scale=1.0, spec=".0f"):

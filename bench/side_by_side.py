@@ -19,13 +19,12 @@ Python function around it, so that a few nanoseconds' difference between two
 builds is not diluted by the cost of the timing itself.
 """
 
-import argparse
 import os
 import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Budget, best_of, print_table, timeit_of  # noqa: E402
+from harness import Budget, builds_side_by_side, print_table, timeit_of, two_builds_arguments  # noqa: E402
 from small_calls import load_build  # noqa: E402
 
 BUDGET = Budget(0.02, 3)
@@ -84,25 +83,11 @@ def cases(m):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("old")
-    parser.add_argument("new")
-    parser.add_argument("--repetitions", type=int, default=7)
-    args = parser.parse_args()
-    if args.repetitions < 5:
-        sys.exit("at least 5 repetitions")
-
+    args = two_builds_arguments(__doc__, "old", "new", repetitions=7)
     builds = {"old": load_build(args.old, "old"), "new": load_build(args.new, "new")}
     runners = {name: cases(m) for name, m in builds.items()}
     labels = list(runners["old"])
-    ns = {(label, name): [] for label in labels for name in builds}
-    for rep in range(args.repetitions):
-        # Alternate which build goes first, so that neither always runs on a warmer machine.
-        order = list(builds) if rep % 2 == 0 else list(builds)[::-1]
-        for label in labels:
-            best = best_of({name: runners[name][label] for name in order}, BUDGET)
-            for name, seconds in best.items():
-                ns[(label, name)].append(seconds * 1e9)
+    ns = builds_side_by_side(runners, args.repetitions, BUDGET)
 
     rows = []
     failed = 0
