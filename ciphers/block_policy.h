@@ -108,25 +108,28 @@ inline void copy(uint8_t* out, const uint8_t* in) {
     put_half(out + 4, half(in + 4));
 }
 
+// The policy's one-block and many-block functions in the direction Encrypt
+// names.
+template <bool Encrypt, class P>
+OCELOT_KERNEL_INLINE void crypt_one(const typename P::Schedule& s, const uint8_t* in, uint8_t* out) {
+    if constexpr (Encrypt) P::encrypt_block(s, in, out); else P::decrypt_block(s, in, out);
+}
+
+template <bool Encrypt, class P>
+OCELOT_KERNEL_INLINE void crypt_many(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+    if constexpr (Encrypt) P::encrypt_blocks(s, in, out, blocks); else P::decrypt_blocks(s, in, out, blocks);
+}
+
 }  // namespace block
 
 // Every block of in through the cipher, kLanes side by side where the
 // policy has them.
-template <BlockPolicy P>
-void encrypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+template <bool Encrypt, BlockPolicy P>
+void crypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
     if constexpr (P::kLanes > 1) {
-        P::encrypt_blocks(s, in, out, blocks);
+        block::crypt_many<Encrypt, P>(s, in, out, blocks);
     } else {
-        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) P::encrypt_block(s, in, out);
-    }
-}
-
-template <BlockPolicy P>
-void decrypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-    if constexpr (P::kLanes > 1) {
-        P::decrypt_blocks(s, in, out, blocks);
-    } else {
-        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) P::decrypt_block(s, in, out);
+        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) block::crypt_one<Encrypt, P>(s, in, out);
     }
 }
 
@@ -159,11 +162,8 @@ struct LiftedRegisters {
     template <bool Encrypt, size_t L>
     static void crypt(const typename P::Schedule& s, Block (&b)[L]) {
         auto* bytes = reinterpret_cast<uint8_t*>(b);
-        if constexpr (L == 1) {
-            if constexpr (Encrypt) P::encrypt_block(s, bytes, bytes); else P::decrypt_block(s, bytes, bytes);
-        } else {
-            if constexpr (Encrypt) P::encrypt_blocks(s, bytes, bytes, L); else P::decrypt_blocks(s, bytes, bytes, L);
-        }
+        if constexpr (L == 1) block::crypt_one<Encrypt, P>(s, bytes, bytes);
+        else block::crypt_many<Encrypt, P>(s, bytes, bytes, L);
     }
 };
 
