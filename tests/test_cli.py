@@ -73,15 +73,22 @@ def test_openssl_coverage_is_what_this_machine_has():
     assert [n[0] for n in WITH_OPENSSL if n[0].startswith("bf")] == ["bf-ecb", "bf-cbc", "bf-cfb"]
 
 
-@pytest.mark.parametrize("name, cls, key_len, theirs, mode", WITH_OPENSSL, ids=[n[0] for n in WITH_OPENSSL])
-def test_enc_with_key_matches_openssl_both_ways(name, cls, key_len, theirs, mode):
+def cli_round_trips(name, key_len):
+    """(plaintext, key and IV options, ciphertext) from enc -e at each size
+    checked, once enc -d has given the plaintext back."""
+    keying = key_iv(name, key_len)
     for size in sizes(name):
         plain = random.Random(size).randbytes(size)
-        keying = key_iv(name, key_len)
         ours = ok(cli("enc", "-e", "-" + name, *keying, input=plain))
+        assert ok(cli("enc", "-d", "-" + name, *keying, input=ours)) == plain
+        yield plain, keying, ours
+
+
+@pytest.mark.parametrize("name, cls, key_len, theirs, mode", WITH_OPENSSL, ids=[n[0] for n in WITH_OPENSSL])
+def test_enc_with_key_matches_openssl_both_ways(name, cls, key_len, theirs, mode):
+    for plain, keying, ours in cli_round_trips(name, key_len):
         assert ours == openssl("enc", "-e", "-" + theirs, *LEGACY, *keying, input=plain)
         assert openssl("enc", "-d", "-" + theirs, *LEGACY, *keying, input=ours) == plain
-        assert ok(cli("enc", "-d", "-" + name, *keying, input=ours)) == plain
 
 
 @pytest.mark.parametrize("md", ["md5", "sha1", "sha256"])
@@ -128,12 +135,8 @@ def flat_encrypt(cls, key, mode, plain):
 
 @pytest.mark.parametrize("name, cls, key_len, theirs, mode", WITHOUT_OPENSSL, ids=[n[0] for n in WITHOUT_OPENSSL])
 def test_enc_without_openssl_matches_the_flat_module(name, cls, key_len, theirs, mode):
-    for size in sizes(name):
-        plain = random.Random(size).randbytes(size)
-        keying = key_iv(name, key_len)
-        ours = ok(cli("enc", "-e", "-" + name, *keying, input=plain))
+    for plain, _, ours in cli_round_trips(name, key_len):
         assert ours == flat_encrypt(cls, hexbytes(KEY16[: 2 * key_len]), mode, plain)
-        assert ok(cli("enc", "-d", "-" + name, *keying, input=ours)) == plain
 
 
 @pytest.mark.parametrize("name, file, columns", [
