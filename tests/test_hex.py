@@ -90,3 +90,38 @@ def test_round_trip_bytes(data):
 @given(st.text(alphabet="0123456789abcdefABCDEF", max_size=100).filter(lambda s: len(s) % 2 == 0))
 def test_round_trip_text(text):
     assert str2hex(hex2str(text)) == text.lower().encode()
+
+
+# Digits are read eight at a time and the rest pair by pair: a text of three
+# groups and a tail, with every byte value put in turn in every place, is
+# refused exactly when that byte is no hex digit, and otherwise read as
+# Python reads it.
+HEX_DIGITS = frozenset(b"0123456789abcdefABCDEF")
+TEXT = b"0123456789abcdefABCDEF9a7e"
+
+
+@pytest.mark.parametrize("position", range(len(TEXT)))
+def test_every_byte_value_in_every_place(position):
+    for value in range(256):
+        text = TEXT[:position] + bytes([value]) + TEXT[position + 1:]
+        if value in HEX_DIGITS:
+            assert hex2str(text) == bytes.fromhex(text.decode()), (position, value)
+        else:
+            with pytest.raises(ValueError, match="^argument contains non-hex characters$"):
+                hex2str(text)
+
+
+@pytest.mark.parametrize("size", [1, 3, 4, 5, 7, 8, 9, 4095, 4096, 4100, 8192, 65536 + 3])
+def test_large_and_uneven_sizes_both_ways(size):
+    # Sizes around the groups of four bytes and of eight digits, and past the
+    # size from which the interpreter's lock is given up.
+    data = bytes((i * 7919 + 13) & 0xFF for i in range(size))
+    text = str2hex(data)
+    assert text == data.hex().encode()
+    assert hex2str(text) == data
+    assert hex2str(text.upper()) == data
+    for bad in (0, len(text) // 2, len(text) - 1):
+        broken = bytearray(text)
+        broken[bad] = ord("g")
+        with pytest.raises(ValueError, match="^argument contains non-hex characters$"):
+            hex2str(bytes(broken))

@@ -7,6 +7,7 @@
 // Prints each failure with the seed that found it; exits 1 on any.
 #include "tests/native/libcrypto_oracle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -216,9 +217,12 @@ void hex_codec() {
     if (!text.empty()) {
         for (uint8_t bad : {uint8_t{'g'}, uint8_t{' '}, uint8_t{0}, uint8_t{0xff}, uint8_t{'/'}, uint8_t{':'}, uint8_t{'@'}, uint8_t{'`'}}) {
             Bytes broken = text;
-            broken[rng() % broken.size()] = bad;
+            const size_t at = rng() % broken.size();
+            broken[at] = bad;
             expect(hex::decode(view(broken), back.data()) == hex::HexRefusal::NotHex,
                    "a non-hex character is refused: " + std::to_string(bad));
+            expect(std::equal(data.begin(), data.begin() + at / 2, back.begin()),
+                   "the bytes before the bad pair are read: " + std::to_string(at));
         }
     }
 }
