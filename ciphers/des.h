@@ -8,28 +8,14 @@
 // halves instead (ChainRegisters), so that the initial and final
 // permutations stay off the chain each block waits on.
 #pragma once
-#include "ciphers/block_policy.h"
+#include "ciphers/core_policy.h"
 #include "ciphers/des_block.h"
 
 namespace ocelot {
 
 template <class S>
-struct DesFamilyPolicy {
-    using Schedule = S;
-    static constexpr size_t kLanes = des::kBatchBlocks;
+struct DesFamilyPolicy : CorePolicy<S, des::kBatchBlocks> {
     static constexpr size_t kTailLanes = 4;
-    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        des::encrypt_block(s, in, out);
-    }
-    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        des::decrypt_block(s, in, out);
-    }
-    static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        des::encrypt_blocks(s, in, out, blocks);
-    }
-    static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        des::decrypt_blocks(s, in, out, blocks);
-    }
     using ChainRegisters = des::HalvesRegisters<S>;
 };
 

@@ -6,8 +6,8 @@
 //       in place; the output block is (r, l)
 //   encrypt_block / decrypt_block / encrypt_blocks / decrypt_blocks on bytes
 //
-// (found there by argument lookup); Lanes is how many blocks its bulk code
-// runs side by side.
+// (found there by argument lookup, core_policy.h); Lanes is how many blocks
+// its bulk code runs side by side.
 //
 // CBC and CFB encryption run one block at a time, each waiting for the one
 // before, so the register form keeps a block as its two words: the chaining
@@ -23,43 +23,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ciphers/block_policy.h"
+#include "ciphers/core_policy.h"
 #include "ciphers/feistel_util.h"
 
 namespace ocelot {
 
-namespace pair_core {
-
-// The cipher's byte functions, found beside its Schedule: inside the policy
-// its own members of the same names would hide them.
-template <bool Encrypt, class S>
-OCELOT_KERNEL_INLINE void block(const S& s, const uint8_t* in, uint8_t* out) {
-    if constexpr (Encrypt) encrypt_block(s, in, out); else decrypt_block(s, in, out);
-}
-template <bool Encrypt, class S>
-OCELOT_KERNEL_INLINE void blocks(const S& s, const uint8_t* in, uint8_t* out, size_t n) {
-    if constexpr (Encrypt) encrypt_blocks(s, in, out, n); else decrypt_blocks(s, in, out, n);
-}
-
-}  // namespace pair_core
-
 template <class S, size_t Lanes>
-struct BigEndianPairPolicy {
+struct BigEndianPairPolicy : CorePolicy<S, Lanes> {
     using Schedule = S;
-    static constexpr size_t kLanes = Lanes;
-
-    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        pair_core::block<true>(s, in, out);
-    }
-    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        pair_core::block<false>(s, in, out);
-    }
-    static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        pair_core::blocks<true>(s, in, out, blocks);
-    }
-    static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        pair_core::blocks<false>(s, in, out, blocks);
-    }
 
     struct Registers {
         struct Block {
@@ -86,7 +57,7 @@ struct BigEndianPairPolicy {
                 uint8_t bytes[8 * L];
                 OCELOT_UNROLL_LANES
                 for (size_t i = 0; i < L; ++i) store(bytes + 8 * i, b[i]);
-                pair_core::blocks<Encrypt>(s, bytes, bytes, L);
+                core_functions::blocks<Encrypt>(s, bytes, bytes, L);
                 OCELOT_UNROLL_LANES
                 for (size_t i = 0; i < L; ++i) b[i] = load(bytes + 8 * i);
             }

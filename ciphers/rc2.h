@@ -5,28 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ciphers/block_policy.h"
+#include "ciphers/core_policy.h"
 #include "ciphers/rc2_core.h"
 
 namespace ocelot {
 
-struct Rc2Policy {
-    using Schedule = rc2::Schedule;
-    static constexpr size_t kLanes = rc2::kLanes;
-
-    OCELOT_KERNEL_INLINE static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        rc2::encrypt_block(s, in, out);
-    }
-    OCELOT_KERNEL_INLINE static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) {
-        rc2::decrypt_block(s, in, out);
-    }
-    static void encrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        rc2::encrypt_blocks(s, in, out, blocks);
-    }
-    static void decrypt_blocks(const Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
-        rc2::decrypt_blocks(s, in, out, blocks);
-    }
-
+struct Rc2Policy : CorePolicy<rc2::Schedule, rc2::kLanes> {
     // The block as one little-endian 64-bit word, whose four quarters are
     // RC2's four 16-bit words. CBC and CFB encryption unpack it for the rounds and pack it
     // again; groups go through the bulk functions (and their SIMD forms) in
