@@ -14,9 +14,12 @@ calls, hex, and calls on 4 threads at once on separate objects.
 It runs twice, in two processes, once importing the old build first and
 once the new, and pools the repetitions, since the order of import alone
 moves some small calls by a few percent. The table gives each build's median
-over the repetitions, its spread ((max - min) / median), the median of the
-per-repetition ratios and the rule: new median >= old median - max(2%, old
-spread).
+over the repetitions, its spread ((max - min) / median), the median and
+quartiles of the per-repetition ratios and the rule: new median >= old median
+- max(2%, old spread). Since the spread is a range, it widens with the
+repetitions and with every slow stretch of the machine; the line after the
+rule's verdict names the cases that were slower in three of four pairs, which
+more repetitions make surer, not looser.
 
   python3 bench/compare_builds.py OLD_BUILD_DIR NEW_BUILD_DIR [--reps 7] [--only TEXT ...]
       [--cpus auto] [--out FILE]
@@ -261,8 +264,9 @@ def main():
     lines = [f"Old build: {args.old_name} ({args.old}); new build: {args.new_name} ({args.new})", "",
              f"{started}; {pinned}; {THREADS}-thread cases on CPUs {', '.join(map(str, thread_cpus))}; "
              f"load average at the start {load_start}",
-             "", "| case | old median | spread | new median | spread | new/old | rule |", "|---|---|---|---|---|---|---|"]
-    slower = []
+             "", "| case | old median | spread | new median | spread | new/old | middle half of the pairs | rule |",
+             "|---|---|---|---|---|---|---|---|"]
+    slower, steadily_slower = [], []
     for label, (nbytes, per, o, n) in pooled.items():
         # Throughput in MB/s, small calls in calls per microsecond: higher is better for both.
         scale = (nbytes / 1e6) if nbytes else per * 1e-6
@@ -271,17 +275,27 @@ def main():
         so, sn = (max(ro) - min(ro)) / mo, (max(rn) - min(rn)) / mn
         ok = mn >= mo * (1 - max(0.02, so))
         unit = "MB/s" if nbytes else "/us"
-        ratio = statistics.median(a / b for a, b in zip(o, n))   # > 1: the new build is faster
+        # Each old batch was timed right beside a new one, so the ratio within a
+        # pair is free of the machine's slower stretches, which widen both
+        # builds' spreads alike: its quartiles show a steady difference that
+        # the spread of either build alone would hide.
+        pairs = sorted(a / b for a, b in zip(o, n))   # > 1: the new build is faster
+        q1, ratio, q3 = statistics.quantiles(pairs, n=4)   # the middle one is the median
         lines.append(f"| {label} | {mo:.2f} {unit} | {so:.1%} | {mn:.2f} {unit} | {sn:.1%} | {ratio:.3f} | "
-                     f"{'ok' if ok else 'SLOWER'} |")
+                     f"{q1:.3f} .. {q3:.3f} | {'ok' if ok else 'SLOWER'} |")
         if not ok:
             slower.append(label)
+        if q3 < 0.98:
+            steadily_slower.append(f"{label} ({ratio:.3f})")
     lines += ["", f"{2 * args.reps} repetitions: {args.reps} in each of two processes, one importing the old build "
               "first and one the new; within each, old and new batches alternate (the order swapped each "
               "repetition). Spread = (max - min) / median; /us: calls per microsecond (with several objects, per "
-              "call); rule: new median >= old median - max(2%, old spread).",
+              "call); rule: new median >= old median - max(2%, old spread). Middle half of the pairs: the quartiles "
+              "of the per-repetition ratios old time / new time (> 1: new faster).",
               f"load average at the end {' '.join(f'{x:.2f}' for x in os.getloadavg())}", "",
-              "slower: " + (", ".join(slower) if slower else "none")]
+              "slower: " + (", ".join(slower) if slower else "none"),
+              "", "slower by over 2% in at least three of four pairs (upper quartile of the ratios under 0.98): "
+              + (", ".join(steadily_slower) if steadily_slower else "none")]
     emit("\n".join(lines), args.out)
 
 

@@ -119,13 +119,16 @@ def builds_side_by_side(runners, repetitions, budget):
     return ns
 
 
-def two_builds_arguments(doc, first, second, repetitions):
+def two_builds_arguments(doc, first, second, repetitions, only=False):
     """The command line of a bench that loads two build directories side by
-    side: their paths (as first and second) and --repetitions, at least 5."""
+    side: their paths (as first and second) and --repetitions, at least 5;
+    with only, --only as well (repeatable, a list or None)."""
     parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument(first)
     parser.add_argument(second)
     parser.add_argument("--repetitions", type=int, default=repetitions)
+    if only:
+        parser.add_argument("--only", action="append", help="only the calls whose name holds this (repeatable)")
     args = parser.parse_args()
     if args.repetitions < 5:
         sys.exit("at least 5 repetitions")

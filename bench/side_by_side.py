@@ -10,7 +10,7 @@ a few short batches); the report gives, per case and build, the median and
 the spread of the repetitions, and holds the second build to the regression
 rule: its median speed at least the first's minus max(2 %, the first's spread).
 
-  python3 bench/side_by_side.py OLD_BUILD_DIR NEW_BUILD_DIR [--repetitions N]
+  python3 bench/side_by_side.py OLD_BUILD_DIR NEW_BUILD_DIR [--repetitions N] [--only TEXT ...]
 
 `make bench-abi3` runs it on the usual build and one against the limited API.
 Unlike bench/compare_builds.py, which covers throughput too, every call here is
@@ -83,10 +83,13 @@ def cases(m):
 
 
 def main():
-    args = two_builds_arguments(__doc__, "old", "new", repetitions=7)
+    args = two_builds_arguments(__doc__, "old", "new", repetitions=7, only=True)
     builds = {"old": load_build(args.old, "old"), "new": load_build(args.new, "new")}
-    runners = {name: cases(m) for name, m in builds.items()}
+    runners = {name: {label: run for label, run in cases(m).items()
+                      if not args.only or any(word in label for word in args.only)} for name, m in builds.items()}
     labels = list(runners["old"])
+    if not labels:
+        sys.exit("no call's name holds any of " + ", ".join(map(repr, args.only)))
     ns = builds_side_by_side(runners, args.repetitions, BUDGET)
 
     rows = []
