@@ -36,6 +36,10 @@ struct HoldingTheLock {
     }
 };
 
+// A data argument arrives as its bytes, already taken by the caller, which
+// holds them for the call. The operations of a small call are always inlined
+// into the wrapper that calls them.
+
 // ---- ciphers ----
 
 template <class T>
@@ -46,7 +50,7 @@ concept Crypts = requires(T& c, ByteView in, uint8_t* out, size_t n) {
 };
 
 template <class T, bool Encrypting, class Run>
-PyObject* crypt(T& c, const ByteArg& data) {
+[[gnu::always_inline]] inline PyObject* crypt(T& c, ByteView data) {
     if constexpr (!Crypts<T>) {
         return raise(T::kCannotCrypt);
     } else {
@@ -56,19 +60,19 @@ PyObject* crypt(T& c, const ByteArg& data) {
         auto* out = reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result));
         Run::run(c, data.size(), [&] {
             results::fault_in(out, data.size());
-            if constexpr (Encrypting) c.encrypt(data.view(), out); else c.decrypt(data.view(), out);
+            if constexpr (Encrypting) c.encrypt(data, out); else c.decrypt(data, out);
         });
         return result;
     }
 }
 
 template <class T, class Run = HoldingTheLock>
-PyObject* encrypt(T& c, const ByteArg& data) { return crypt<T, true, Run>(c, data); }
+[[gnu::always_inline]] inline PyObject* encrypt(T& c, ByteView data) { return crypt<T, true, Run>(c, data); }
 template <class T, class Run = HoldingTheLock>
-PyObject* decrypt(T& c, const ByteArg& data) { return crypt<T, false, Run>(c, data); }
+[[gnu::always_inline]] inline PyObject* decrypt(T& c, ByteView data) { return crypt<T, false, Run>(c, data); }
 
-inline PyObject* reinit(BlockCipher& c, const ByteArg& iv) {
-    if (CipherRefusal r = c.reinit(iv.view()); r != CipherRefusal::None) return raise(r);
+[[gnu::always_inline]] inline PyObject* reinit(BlockCipher& c, ByteView iv) {
+    if (CipherRefusal r = c.reinit(iv); r != CipherRefusal::None) return raise(r);
     Py_RETURN_NONE;
 }
 
@@ -87,17 +91,17 @@ concept Absorbs = requires(T& h, ByteView in, uint8_t* out) {
 };
 
 template <class T, class Run = HoldingTheLock>
-PyObject* update(T& h, const ByteArg& data) {
+[[gnu::always_inline]] inline PyObject* update(T& h, ByteView data) {
     if constexpr (!Absorbs<T>) {
         return raise(T::kCannotHash);
     } else {
-        Run::run(h, data.size(), [&] { h.update(data.view()); });
+        Run::run(h, data.size(), [&] { h.update(data); });
         Py_RETURN_NONE;
     }
 }
 
 template <class T>
-PyObject* getstate(T& h) {
+[[gnu::always_inline]] inline PyObject* getstate(T& h) {
     if constexpr (!Absorbs<T>) {
         return raise(T::kCannotHash);
     } else {
@@ -108,11 +112,11 @@ PyObject* getstate(T& h) {
 }
 
 template <class T>
-PyObject* setstate(T& h, const ByteArg& state) {
+[[gnu::always_inline]] inline PyObject* setstate(T& h, ByteView state) {
     if constexpr (!Absorbs<T>) {
         return raise(T::kCannotHash);
     } else {
-        if (DigestRefusal r = h.setstate(state.view()); r != DigestRefusal::None) return raise(r);
+        if (DigestRefusal r = h.setstate(state); r != DigestRefusal::None) return raise(r);
         Py_RETURN_NONE;
     }
 }
@@ -122,7 +126,7 @@ PyObject* setstate(T& h, const ByteArg& state) {
 // digest is written straight into the result. Any other goes through the
 // virtual digest, whose length is known only once it has run.
 template <class T>
-PyObject* digest(T& h) {
+[[gnu::always_inline]] inline PyObject* digest(T& h) {
     if constexpr (requires(const T& t, uint8_t* out) { t.digest_into(out); } && !has_descendants(class_of<T>)) {
         PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(T::kDigestSize));
         if (result) h.digest_into(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));

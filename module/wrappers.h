@@ -345,10 +345,46 @@ PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     Py_RETURN_NONE;
 }
 
+// ---- the small call's own path ----------------------------------------------------------------
+
+// Most calls are small and repeat a handle just used: a remembered handle
+// object whose object was seen live since the last removal from the live
+// record, exact bytes data too short to give the lock up for, and no call
+// busy anywhere. Such a call is taken here with the few loads that prove all
+// that, and nothing else: no conversion, no reference taken, nothing to give
+// back, so the compiler keeps it free of the general path's registers and
+// stack. Anything else falls through to the general path, which checks it
+// all from the start. Each test below is one the general path would pass
+// the same way.
+
+// True when a remembered handle's named class is accepted where `expected`
+// is: where no class derives from `expected`, only that class itself, which
+// is one compare instead of a table read.
+template <ClassId Expected>
+[[gnu::always_inline]] inline bool names_accepted(ClassId named) {
+    if constexpr (!has_descendants(Expected)) return named == Expected;
+    else return derives_from(named, Expected);
+}
+
+// The object a remembered handle names, when the handle may be used without
+// the general path; else nullptr, with nothing set.
+template <const Wrapper& W>
+[[gnu::always_inline]] inline void* known_idle_object(PyObject* handle) {
+    AcceptedHandles::Entry* known = accepted_handles.find(handle);
+    if (!known || !names_accepted<W.cls>(known->named) || known->live_at != live::changes() || busy::count != 0)
+        return nullptr;
+    return known->address;
+}
+
+// The data of a small call: exact bytes (which converts running no Python
+// code) shorter than a call that gives the lock up.
+[[gnu::always_inline]] inline bool is_small_exact_bytes(PyObject* data) {
+    return PyBytes_CheckExact(data) && static_cast<size_t>(PyBytes_GET_SIZE(data)) < kGilReleaseMinimum;
+}
+
 // Data operation: "sO". The data argument is converted only after the handle passed.
 template <const Wrapper& W, class T, auto Op>
-PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
+[[gnu::noinline]] PyObject* data_operation_general(PyObject* const* args, Py_ssize_t nargs) {
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address)) return nullptr;
     ByteArg data;
@@ -356,16 +392,40 @@ PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     // A __str__ or a Python-level __buffer__ may have deleted the object the handle named.
     if (data.may_have_run_python() && !is_live(address, W.cls)) return handle_error(W);
     if (!wait_until_idle(address, W)) return nullptr;
-    return guarded([&] { return std::invoke(Op, object_at<T>(address), data); });
+    return guarded([&] { return std::invoke(Op, object_at<T>(address), data.view()); });
+}
+
+template <const Wrapper& W, class T, auto Op>
+PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
+    if (nargs == 2 && is_small_exact_bytes(args[1])) {
+        if (void* address = known_idle_object<W>(args[0])) {
+            // Read through the caller's reference: nothing here runs Python
+            // code, and the caller holds its arguments for the whole call.
+            ByteView data{reinterpret_cast<const uint8_t*>(PyBytes_AS_STRING(args[1])),
+                          static_cast<size_t>(PyBytes_GET_SIZE(args[1]))};
+            return guarded([&] { return std::invoke(Op, object_at<T>(address), data); });
+        }
+    }
+    return data_operation_general<W, T, Op>(args, nargs);
 }
 
 // Plain operation: "s".
 template <const Wrapper& W, class T, auto Op>
-PyObject* plain_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
-    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
+[[gnu::noinline]] PyObject* plain_operation_general(PyObject* const* args, Py_ssize_t nargs) {
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address) || !wait_until_idle(address, W)) return nullptr;
     return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
+}
+
+template <const Wrapper& W, class T, auto Op>
+PyObject* plain_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
+    if (nargs == 1) {
+        if (void* address = known_idle_object<W>(args[0]))
+            return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
+    }
+    return plain_operation_general<W, T, Op>(args, nargs);
 }
 
 // Free function: "O", the object passed on as it is.

@@ -96,7 +96,7 @@ public:
         if (!read_bytes(state, bytes, "from_state", "state")) return nullptr;
         PyRef self = PyRef::steal(make(ByteArg()));
         if (!self) return nullptr;
-        PyRef none = PyRef::steal(ops::setstate(core(self.get()), bytes));
+        PyRef none = PyRef::steal(ops::setstate(core(self.get()), bytes.view()));
         if (!none) return nullptr;
         return self.release();
     }
