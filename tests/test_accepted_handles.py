@@ -268,3 +268,69 @@ def test_a_remembered_handle_is_accepted_exactly_where_a_fresh_copy_is(isolated)
                             checked += 1
         assert checked > 10000 and accepted > 100, (checked, accepted)
     """)
+
+
+def test_a_remembered_handle_gives_what_a_fresh_copy_gives_for_every_kind_of_data(isolated):
+    # A call on a remembered handle with short exact bytes takes its own
+    # short path; any other data, a long one, or a handle seen for the first
+    # time takes the general one. Two twin objects, one always through its
+    # remembered handle object and one always through a copy made for the
+    # call, must end every call alike (result or refusal) and stay twins,
+    # for every kind of data and for lengths around the size at which a call
+    # gives the lock up. Deleting an unrelated object in between makes the
+    # remembered handle's object be looked up again.
+    isolated("""
+        import hashlib
+        class Text(bytes):
+            pass
+        kinds = [bytes, Text, bytearray, memoryview, lambda b: b.decode("latin-1")]
+        lengths = [0, 1, 7, 8, 9, 64, 4096, 8184, 8191, 8192, 8193, 8200, 65536]
+        iv = bytes(range(8))
+        def twins(make):
+            return make(), make()
+        def outcome(f, h, data):
+            try:
+                return ("ok", f(h, data))
+            except Exception as e:
+                return (type(e).__name__, str(e))
+        def copy(h):
+            return bytes(bytearray(h))
+        pairs = {
+            "MD5Hash_update": twins(lambda: Ocelot.new_MD5Hash(b"")),
+            "SHAHash_update": twins(lambda: Ocelot.new_SHAHash(b"")),
+            "Hash_update": twins(lambda: Ocelot.new_RIPEMDHash(b"")),
+            "BlowfishCipher_encrypt": twins(lambda: Ocelot.new_BlowfishCipher(b"k" * 16, Ocelot.CBC, iv)),
+            "CASTCipher_decrypt": twins(lambda: Ocelot.new_CASTCipher(bytes(16), Ocelot.CFB, iv)),
+            "IDEACipher_encrypt": twins(lambda: Ocelot.new_IDEACipher(bytes(16), Ocelot.ECB, iv)),
+            "RC4Cipher_encrypt": twins(lambda: Ocelot.new_RC4Cipher(b"key", 1)),
+            "BlockCipher_reinit": twins(lambda: Ocelot.new_DESCipher(bytes(range(1, 9)), Ocelot.CBC, iv)),
+        }
+        state = Ocelot.MD5Hash_getstate(Ocelot.new_MD5Hash(b"abc"))
+        pairs["MD5Hash_setstate"] = twins(lambda: Ocelot.new_MD5Hash(b""))
+        calls = 0
+        for name, (kept, other) in pairs.items():
+            f = Ocelot.__dict__[name]
+            for n in lengths:
+                for kind in kinds:
+                    raw = state if name.endswith("setstate") and n == 64 else bytes(i % 251 for i in range(n))
+                    data = kind(raw)
+                    assert outcome(f, kept, data) == outcome(f, copy(other), data), (name, n, kind)
+                    calls += 1
+                    if n == 4096:
+                        Ocelot.delete_Hash(Ocelot.new_MD5Hash(b""))
+                    # still twins: their next results agree
+                    if name.endswith("update") or name.endswith("setstate"):
+                        assert Ocelot.Hash_digest(kept) == Ocelot.Hash_digest(copy(other)), (name, n, kind)
+                    else:
+                        probe = Ocelot.__dict__[name.split("_")[0] + "_encrypt"] if "reinit" not in name else Ocelot.DESCipher_encrypt
+                        assert probe(kept, bytes(8)) == probe(copy(other), bytes(8)), (name, n, kind)
+        assert calls == len(pairs) * len(lengths) * len(kinds)
+        # and the fed hashes hold what hashlib makes of the same data
+        # (a str is fed as its UTF-8)
+        fed = hashlib.md5()
+        for n in lengths:
+            for kind in kinds:
+                data = kind(bytes(i % 251 for i in range(n)))
+                fed.update(data.encode() if isinstance(data, str) else data)
+        assert Ocelot.Hash_digest(pairs["MD5Hash_update"][0]) == fed.digest()
+    """)
