@@ -395,10 +395,18 @@ template <const Wrapper& W, class T, auto Op>
     return guarded([&] { return std::invoke(Op, object_at<T>(address), data.view()); });
 }
 
+// A hash's data operation takes the short path. A cipher's does not: its
+// block work is most of the call, and there the short path measured slower
+// for RC2 (5 % at 8 bytes, in fewer instructions) while 2 to 4 % faster for
+// Blowfish, CAST and IDEA, an effect of where the code and stack fall that a
+// later change could turn either way.
+template <class T>
+inline constexpr bool kDataTakesTheShortPath = std::is_base_of_v<Hash, T>;
+
 template <const Wrapper& W, class T, auto Op>
 PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
-    if (nargs == 2 && is_small_exact_bytes(args[1])) {
+    if (kDataTakesTheShortPath<T> && nargs == 2 && is_small_exact_bytes(args[1])) {
         if (void* address = known_idle_object<W>(args[0])) {
             // Read through the caller's reference: nothing here runs Python
             // code, and the caller holds its arguments for the whole call.
@@ -410,22 +418,14 @@ PyObject* data_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     return data_operation_general<W, T, Op>(args, nargs);
 }
 
-// Plain operation: "s".
-template <const Wrapper& W, class T, auto Op>
-[[gnu::noinline]] PyObject* plain_operation_general(PyObject* const* args, Py_ssize_t nargs) {
-    void* address;
-    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address) || !wait_until_idle(address, W)) return nullptr;
-    return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
-}
-
+// Plain operation: "s". It keeps the one path: a digest's own work is most
+// of its call, and the short path saved it nothing measurable.
 template <const Wrapper& W, class T, auto Op>
 PyObject* plain_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
-    if (nargs == 1) {
-        if (void* address = known_idle_object<W>(args[0]))
-            return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
-    }
-    return plain_operation_general<W, T, Op>(args, nargs);
+    void* address;
+    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address) || !wait_until_idle(address, W)) return nullptr;
+    return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
 }
 
 // Free function: "O", the object passed on as it is.

@@ -271,9 +271,9 @@ def test_a_remembered_handle_is_accepted_exactly_where_a_fresh_copy_is(isolated)
 
 
 def test_a_remembered_handle_gives_what_a_fresh_copy_gives_for_every_kind_of_data(isolated):
-    # A call on a remembered handle with short exact bytes takes its own
-    # short path; any other data, a long one, or a handle seen for the first
-    # time takes the general one. Two twin objects, one always through its
+    # A hash's data call on a remembered handle with short exact bytes takes
+    # its own short path; any other data, a long one, or a handle seen for
+    # the first time takes the general one (as every cipher's call does). Two twin objects, one always through its
     # remembered handle object and one always through a copy made for the
     # call, must end every call alike (result or refusal) and stay twins,
     # for every kind of data and for lengths around the size at which a call
