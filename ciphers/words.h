@@ -1,5 +1,5 @@
-// 32-bit words in and out of byte blocks, in the two byte orders the
-// ciphers use.
+// Words in and out of byte blocks, in the two byte orders the ciphers use
+// (and little-endian 64-bit words, for the hex codec).
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -40,6 +40,20 @@ inline uint32_t swap32(uint32_t v) {
 #else
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 #endif
+}
+
+// Eight bytes as one little-endian word, for code that works on a word's
+// bytes side by side.
+inline uint64_t load_le64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+inline void store_le64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 inline uint32_t load_be32(const uint8_t* p) {

@@ -1,5 +1,7 @@
 #include "hashes/hex_codec.h"
 
+#include "ciphers/words.h"
+
 #include <bit>
 #include <cstring>
 
@@ -33,29 +35,10 @@ constexpr uint64_t kTops = 0x8080808080808080;
 inline uint64_t at_least(uint64_t x, uint8_t low) { return (x + (0x80 - low) * kOnes) & kTops; }
 inline uint64_t at_most(uint64_t x, uint8_t high) { return ~(x + (0x7F - high) * kOnes) & kTops; }
 
-inline uint64_t load_le64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline void store_le32(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline uint32_t load_le32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    return v;
-}
-
-inline void store_le64(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
-}
+using words::load_le32;
+using words::load_le64;
+using words::store_le32;
+using words::store_le64;
 
 // Writing digits: a four-bit value n is the character '0' + n, or 39 more
 // for n of 10 and up ('a' is '0' + 49); no table is read, so neither the
