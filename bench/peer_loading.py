@@ -158,6 +158,6 @@ def load_build(build_dir, package, root):
     """The Ocelot module of another build, imported as <package>.Ocelot from a
     copy under root, so that it lives beside this process's own Ocelot."""
     found = glob.glob(os.path.join(build_dir, "Ocelot*.so"))
-    if not found:
-        sys.exit(f"no Ocelot*.so in {build_dir}")
+    if len(found) != 1:
+        sys.exit(f"expected one Ocelot*.so in {build_dir}, found {found}")
     return import_copy(found[0], package, root)

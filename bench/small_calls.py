@@ -20,17 +20,18 @@ run]}}, the shape bench/results.py tabulates.
 """
 
 import argparse
-import glob
-import importlib.machinery
-import importlib.util
+import atexit
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import timeit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import peer_loading  # noqa: E402
 from cases import CIPHERS, HASHES, IV  # noqa: E402
 
 COUNTS = (1, 2, 8)
@@ -198,15 +199,18 @@ def stat(values):
     return med, (max(values) - min(values)) / med
 
 
+_COPIES = []   # the folder of this process's copies of other builds, made on first use
+
+
 def load_build(directory, name):
-    """The Ocelot extension in `directory`, loaded as its own module object."""
-    paths = glob.glob(os.path.join(directory, "Ocelot*.so"))
-    if len(paths) != 1:
-        sys.exit(f"expected one Ocelot*.so in {directory}, found {paths}")
-    loader = importlib.machinery.ExtensionFileLoader("Ocelot", paths[0])
-    spec = importlib.util.spec_from_file_location("Ocelot", paths[0], loader=loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The Ocelot extension in `directory`, imported as build_<name>.Ocelot
+    from a copy of its own (peer_loading.load_build). Two builds are then two
+    libraries, even when both name the same file, which the dynamic loader
+    would otherwise load once and hand out twice: an A/A run stays a control."""
+    if not _COPIES:
+        _COPIES.append(tempfile.mkdtemp(prefix="ocelot-builds-"))
+        atexit.register(shutil.rmtree, _COPIES[0], True)
+    module = peer_loading.load_build(directory, f"build_{name}", _COPIES[0])
     sys.modules.setdefault("Ocelot", module)
     return module
 
