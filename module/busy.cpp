@@ -2,12 +2,8 @@
 
 #include <pthread.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <new>
-
 #include "module/live.h"
-#include "module/python.h"
+#include "module/wakeup.h"
 
 namespace ocelot::busy {
 namespace {
@@ -29,23 +25,6 @@ Entry* locate(const void* address) noexcept {
     return nullptr;
 }
 
-// The wake-up for waiters: a count of ended calls under a mutex, with its
-// condition. Only a waiter holds the mutex for longer than a few loads, and
-// it never takes the interpreter's lock while holding it, so the two locks
-// never wait for each other. Both are made once and never destroyed, so a
-// thread still asleep when the process exits never meets a destroyed one.
-struct Wakeup {
-    std::mutex mutex;
-    std::condition_variable ended;
-    uint64_t calls_ended = 0;
-};
-alignas(Wakeup) unsigned char wakeup_storage[sizeof(Wakeup)];
-Wakeup* made = nullptr;
-Wakeup& wakeup() noexcept {
-    if (!made) made = new (wakeup_storage) Wakeup;
-    return *made;
-}
-
 // A forked child has only the thread that forked: the calls other threads
 // were making go on in the parent alone. Their objects are left half worked
 // on in the child's copy, so they leave its live record (their handles are
@@ -55,7 +34,7 @@ Wakeup& wakeup() noexcept {
 void forget_other_threads_calls() noexcept {
     for (size_t i = 0; i < count; ++i) live::remove(entries[i].address);
     count = 0;
-    made = nullptr;
+    wakeup::renew_after_fork();
 }
 
 }  // namespace
@@ -74,12 +53,7 @@ void leave(const void* address) noexcept {
     Entry done = *e;
     *e = entries[--count];
     if (done.destroy) done.destroy(const_cast<void*>(done.address), done.size);
-    Wakeup& w = wakeup();
-    {
-        std::lock_guard<std::mutex> hold(w.mutex);
-        ++w.calls_ended;
-    }
-    w.ended.notify_all();
+    wakeup::call_ended();
 }
 
 bool is_busy(const void* address) noexcept { return locate(address) != nullptr; }
@@ -92,21 +66,6 @@ bool defer_delete(const void* address, uint32_t size, Destroy destroy) noexcept 
     return true;
 }
 
-void wait_for_a_call_to_end() noexcept {
-    Wakeup& w = wakeup();
-    uint64_t seen;
-    {
-        // Read while the lock is still held: a call that ends after this has
-        // to take the lock back first, and so counts as ending after it.
-        std::lock_guard<std::mutex> hold(w.mutex);
-        seen = w.calls_ended;
-    }
-    PyThreadState* state = PyEval_SaveThread();
-    {
-        std::unique_lock<std::mutex> hold(w.mutex);
-        w.ended.wait(hold, [&] { return w.calls_ended != seen; });
-    }
-    PyEval_RestoreThread(state);
-}
+void wait_for_a_call_to_end() noexcept { wakeup::wait_for_a_call_to_end(); }
 
 }  // namespace ocelot::busy

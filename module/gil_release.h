@@ -8,11 +8,34 @@
 // -DOCELOT_GIL_RELEASE_MINIMUM=0 gives the lock up on every call, for
 // bench/gil_release_cost.py to time beside one that never does.
 #pragma once
+#include <cxxabi.h>
+#include <unistd.h>
+
 #include <cstddef>
 
 #include "module/python.h"
 
 namespace ocelot {
+
+// Takes the interpreter's lock back after work done without it.
+//
+// An interpreter that began to finalize meanwhile (the main thread returned
+// while a daemon thread was out here) does not give the lock back. Up to 3.13
+// it ends the thread on the spot with pthread_exit, whose forced unwinding
+// would then run through this module's frames: any noexcept one (every
+// destructor is) turns that into std::terminate and an aborted process, and
+// the frames that can unwind would run a call's cleanup without the lock
+// while the interpreter is torn down around it. So the unwinding stops here,
+// in the innermost frame of ours, and the thread sleeps for good, as 3.14
+// and later park such a thread themselves: its call is abandoned with the
+// process, which is ending.
+[[gnu::noinline]] inline void take_gil_back(PyThreadState* state) noexcept {
+    try {
+        PyEval_RestoreThread(state);
+    } catch (abi::__forced_unwind&) {
+        for (;;) pause();   // never returns, so the unwinding is never resumed
+    }
+}
 
 #ifndef OCELOT_GIL_RELEASE_MINIMUM
 #define OCELOT_GIL_RELEASE_MINIMUM (8 * 1024)
@@ -25,7 +48,7 @@ inline constexpr size_t kGilReleaseMinimum = OCELOT_GIL_RELEASE_MINIMUM;
 class GilReleased {
 public:
     GilReleased() noexcept : state_(PyEval_SaveThread()) {}
-    ~GilReleased() { PyEval_RestoreThread(state_); }
+    ~GilReleased() { take_gil_back(state_); }
     GilReleased(const GilReleased&) = delete;
     GilReleased& operator=(const GilReleased&) = delete;
 

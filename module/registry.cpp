@@ -197,8 +197,11 @@ bool check_handle(const char* text, size_t length, const char* expected, size_t 
     for (; i < length; ++i) {
         int digit = kDigitValue[static_cast<unsigned char>(text[i])];
         if (digit < 0) break;
-        value = value * 16 + static_cast<unsigned>(digit);   // digits beyond an address's width shift out
+        value = value * 16 + static_cast<unsigned>(digit);
     }
+    // More digits than an address has would shift the top ones out, and a
+    // made-up text would then name some other address.
+    if (i - 1 > 2 * sizeof(uintptr_t)) return false;
     const char* given = text + i;
     size_t glen = length - i;
     void* named = reinterpret_cast<void*>(value);

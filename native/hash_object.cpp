@@ -49,7 +49,7 @@ public:
     struct Object {
         PyObject_HEAD
         InlineStorage<Core> core;
-        ObjectLock lock;   // after the core, which keeps the place it had before there was a lock
+        ObjectLock lock;
     };
 
     static inline PyTypeObject* type = nullptr;
@@ -219,11 +219,15 @@ template <class... Rows>
 struct HashTable {
     static bool ready(PyObject* module) { return (HashType<Rows>::ready(module) && ...); }
 
-    static PyObject* from_state(const char* name, PyObject* state) {
+    // name: the caller's name in lower case, whose text is exactly the
+    // name_length bytes at name (none of them a NUL, or no row matches).
+    static PyObject* from_state(PyObject* given, const char* name, Py_ssize_t name_length, PyObject* state) {
         PyObject* result = nullptr;
-        bool found = ((HashType<Rows>::is_named(name) ? (result = HashType<Rows>::from_state(state), true) : false) ||
-                      ...);
-        if (!found) PyErr_Format(PyExc_ValueError, "unsupported hash type %s", name);
+        const bool whole = std::strlen(name) == static_cast<size_t>(name_length);
+        bool found = whole && ((HashType<Rows>::is_named(name) ? (result = HashType<Rows>::from_state(state), true)
+                                                                : false) ||
+                               ...);
+        if (!found) PyErr_Format(PyExc_ValueError, "unsupported hash type %U", given);
         return result;
     }
 };
@@ -242,9 +246,14 @@ PyObject* from_state(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     }
     PyRef lower = PyRef::steal(PyObject_CallMethod(args[0], "lower", nullptr));
     if (!lower) return nullptr;
-    const char* name = PyUnicode_AsUTF8(lower.get());
-    if (!name) return nullptr;
-    return AllHashes::from_state(name, args[1]);
+    Py_ssize_t length = 0;
+    const char* name = PyUnicode_AsUTF8AndSize(lower.get(), &length);
+    if (!name) {   // a lone surrogate: no algorithm's name, as new() finds too
+        PyErr_Clear();
+        PyErr_Format(PyExc_ValueError, "unsupported hash type %U", args[0]);
+        return nullptr;
+    }
+    return AllHashes::from_state(args[0], name, length, args[1]);
 }
 
 PyMethodDef kFromState = {

@@ -6,33 +6,26 @@
 // the object idle has the object to itself for as long as it keeps the GIL:
 // a small call pays for one test of a flag and takes no lock at all.
 //
-// A call that finds the object busy waits for it with the GIL handed back.
-// The busy call holds the mutex from before it hands the GIL back until
-// after it has taken the GIL again and cleared the mark, so the waiter sleeps
-// on the mutex and wakes when the object is idle (it looks again, with the
-// GIL, in case a third thread got there first). Nothing ever waits for the
-// mutex while holding the GIL for longer than a waiter's lock and unlock, so
-// the busy call can always take the GIL back and finish.
-//
-// The mutex lives in the Python object, which is freed only when its last
-// reference goes; a running or waiting call holds one, so the mutex outlives
-// every thread that may be waiting on it.
+// A call that finds the object busy waits for it with the GIL handed back,
+// on the process-wide wake-up the flat module's waiters use too
+// (module/wakeup.h), and looks again when some busy call has ended. Nothing
+// that waits holds a lock of the object's: a fork, whatever the other
+// threads were doing, leaves the child no lock taken by a thread it lacks.
 //
 // A fork copies the object but not the thread in the middle of a call on it,
 // which then never ends in the child. Such an object's state is half
 // written there: its calls refuse it (false from wait_until_idle, with no
-// exception set) instead of waiting for ever, and close() and deallocation
-// leave its mutex, locked for good, alone.
+// exception set) instead of waiting for ever. Every other object, whether
+// threads were waiting on it, entering or leaving a call, works in the child.
 #pragma once
 #include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
-#include <new>
 
 #include "module/gil_release.h"
 #include "module/python.h"
+#include "module/wakeup.h"
 
 namespace ocelot::objects {
 
@@ -46,17 +39,16 @@ inline constexpr size_t kReleaseGilFrom = kGilReleaseMinimum;
 inline std::atomic<unsigned> forks_seen{0};
 
 inline void count_forks() noexcept {
-    static const int registered =
-        pthread_atfork(nullptr, nullptr, [] { forks_seen.fetch_add(1, std::memory_order_relaxed); });
+    static const int registered = pthread_atfork(nullptr, nullptr, [] {
+        forks_seen.fetch_add(1, std::memory_order_relaxed);
+        wakeup::renew_after_fork();
+    });
     (void)registered;
 }
 
 class ObjectLock {
 public:
-    ObjectLock() noexcept { new (mutex_) std::mutex(); }
-    ~ObjectLock() {
-        if (!left_by_fork()) mutex().~mutex();
-    }
+    ObjectLock() noexcept = default;
     ObjectLock(const ObjectLock&) = delete;
     ObjectLock& operator=(const ObjectLock&) = delete;
 
@@ -79,12 +71,12 @@ public:
     [[gnu::noinline]] void run_released(Work&& work) {
         busy_ = true;
         busy_since_fork_ = forks_seen.load(std::memory_order_relaxed);
-        mutex().lock();   // free: only a waiter's lock and unlock can be in the way
-        Py_BEGIN_ALLOW_THREADS
-        work();
-        Py_END_ALLOW_THREADS
+        {
+            GilReleased released;
+            work();
+        }
         busy_ = false;
-        mutex().unlock();
+        wakeup::call_ended();
     }
 
     // Runs work() with the GIL handed back for a large call, with it held
@@ -97,8 +89,6 @@ public:
     }
 
 private:
-    std::mutex& mutex() noexcept { return *std::launder(reinterpret_cast<std::mutex*>(mutex_)); }
-
     bool left_by_fork() const noexcept {
         return busy_ && busy_since_fork_ != forks_seen.load(std::memory_order_relaxed);
     }
@@ -106,16 +96,11 @@ private:
     [[gnu::noinline, gnu::cold]] bool wait_while_busy() noexcept {
         while (busy_) {
             if (left_by_fork()) return false;
-            Py_BEGIN_ALLOW_THREADS
-            mutex().lock();
-            mutex().unlock();
-            Py_END_ALLOW_THREADS
+            wakeup::wait_for_a_call_to_end();
         }
         return true;
     }
 
-    // In raw storage, so that a mutex a fork left locked is never destroyed.
-    alignas(std::mutex) unsigned char mutex_[sizeof(std::mutex)];
     bool busy_ = false;
     unsigned busy_since_fork_ = 0;
 };
@@ -131,9 +116,8 @@ inline std::nullptr_t refuse_left_by_fork() {
 // reach yet (a hash being made with its first data).
 template <class Work>
 void run_unshared(Work&& work) {
-    Py_BEGIN_ALLOW_THREADS
+    GilReleased released;
     work();
-    Py_END_ALLOW_THREADS
 }
 
 }  // namespace ocelot::objects

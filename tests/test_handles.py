@@ -112,15 +112,13 @@ def test_null_is_no_object_for_operations(call):
 
 
 def test_upper_case_digits_end_the_address(rc2):
-    # A lower-case digit in front of the full-width address shifts out; the
-    # same digit in upper case ends the address part instead.
-    width = 2 * (sys.maxsize.bit_length() + 1) // 8
-    padded = address_of(rc2).rjust(width, b"0") + b"_RC2Cipher_p"
-    assert Ocelot.StreamCipher_getmode(b"_a" + padded) == 2
+    # The address part ends at the first upper-case digit, so what follows is
+    # taken as the handle type, which then names no class.
+    address = address_of(rc2)
     with pytest.raises(TypeError, match=type_error("RC2Cipher_encrypt", "RC2Cipher")):
-        Ocelot.RC2Cipher_encrypt(b"_A" + padded, b"")
+        Ocelot.RC2Cipher_encrypt(b"_A" + address + b"_RC2Cipher_p", b"")
     with pytest.raises(TypeError, match=type_error("RC2Cipher_encrypt", "RC2Cipher")):
-        Ocelot.RC2Cipher_encrypt(b"_" + address_of(rc2) + b"_RC2CIPHER_p", b"")
+        Ocelot.RC2Cipher_encrypt(b"_" + address + b"_RC2CIPHER_p", b"")
 
 
 def test_class_form_is_the_same_class(rc2):
@@ -133,10 +131,17 @@ def test_class_form_is_the_same_class(rc2):
     Ocelot.delete_StreamCipher(twin)
 
 
-def test_address_digits_beyond_the_width_shift_out(rc2):
+@pytest.mark.parametrize("lead, accepted", [(b"", True), (b"1", False), (b"0", False)])
+def test_address_digits_beyond_a_pointers_width_are_refused(rc2, lead, accepted):
+    # Zeros up to a pointer's width still name the object; one digit more,
+    # even a zero, is more than an address holds, so the text is made up.
     width = 2 * (sys.maxsize.bit_length() + 1) // 8
-    padded = b"_1" + address_of(rc2).rjust(width, b"0") + b"_RC2Cipher_p"
-    assert Ocelot.StreamCipher_getmode(padded) == 2
+    text = b"_" + lead + address_of(rc2).rjust(width, b"0") + b"_RC2Cipher_p"
+    if accepted:
+        assert Ocelot.StreamCipher_getmode(text) == 2
+    else:
+        with pytest.raises(TypeError, match=type_error("StreamCipher_getmode", "StreamCipher")):
+            Ocelot.StreamCipher_getmode(text)
 
 
 @pytest.mark.parametrize("cls", list(CIPHERS))

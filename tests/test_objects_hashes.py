@@ -89,6 +89,19 @@ def test_from_state_refuses_bad_states(bad, message):
         ocelot_crypto.from_state("md5", bad)
 
 
+@pytest.mark.parametrize("name", ["md5", "MD5", "Sha1", "md5\x00junk", "md5\x00", "md5 ", "sha256", "\udc80", ""])
+def test_from_state_takes_exactly_the_names_new_takes(name):
+    state = ocelot_crypto.new("md5" if name.lower().startswith("md5") else "sha1", b"abc").getstate()
+    try:
+        made = ocelot_crypto.new(name, b"abc")
+    except ValueError as e:
+        with pytest.raises(ValueError) as refused:
+            ocelot_crypto.from_state(name, state)
+        assert str(refused.value) == str(e)
+    else:
+        assert ocelot_crypto.from_state(name, state).digest() == made.digest()
+
+
 def test_from_state_and_new_refuse_unknown_names_and_wrong_types():
     with pytest.raises(ValueError, match="unsupported hash type sha256"):
         ocelot_crypto.new("sha256")

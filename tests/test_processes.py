@@ -1,5 +1,9 @@
 """Interpreters and processes: isolated subinterpreters are refused cleanly,
-and a forked child works on its own copies of the objects."""
+a forked child works on its own copies of the objects whatever the parent's
+other threads were doing, and an interpreter that ends while a thread is in a
+call exits cleanly."""
+import concurrent.futures
+import subprocess
 import sys
 
 import pytest
@@ -57,3 +61,70 @@ def test_forked_child_works_on_its_own_copies(isolated):
         assert Ocelot.MD5Hash_hexdigest(h) == b"187ef4436122d1cc2f40dc2b92f0eba0"
         Ocelot.delete_Hash(h)
     """)
+
+
+# ---- the end of a process ---------------------------------------------------------------------
+
+# A daemon thread keeps making a large call that runs without the
+# interpreter's lock; once it is seen inside one (its input is exported), the
+# main thread returns and the interpreter finalizes under it. Up to 3.13 the
+# interpreter ends such a thread with pthread_exit as it takes the lock back;
+# nothing of the module may turn that into an abort. WAITER adds a second
+# daemon thread waiting for the busy object, so that one is ended too.
+EXIT_WITH_A_THREAD_IN_A_CALL = r'''
+import sys, threading, time
+import Ocelot, ocelot_crypto
+kind, waiter = sys.argv[1], sys.argv[2] == "waiter"
+# a call that ends within the interpreter's finalization (a few milliseconds)
+buf = bytearray(1 << 20)
+key = bytes(range(16))
+if kind == "flat-md5":
+    h = Ocelot.new_MD5Hash(b"")
+    call = lambda: Ocelot.MD5Hash_update(h, buf)
+elif kind == "flat-blowfish":
+    h = Ocelot.new_BlowfishCipher(key, Ocelot.CBC, bytes(8))
+    call = lambda: Ocelot.BlowfishCipher_encrypt(h, buf)
+elif kind == "flat-str2hex":
+    call = lambda: Ocelot.str2hex(buf)
+elif kind == "objects-md5":
+    h = ocelot_crypto.md5()
+    call = lambda: h.update(buf)
+else:
+    h = ocelot_crypto.ARC4.new(key)
+    call = lambda: h.encrypt(buf)
+def loop():
+    while True:
+        call()
+threading.Thread(target=loop, daemon=True).start()
+if waiter and kind != "flat-str2hex":
+    threading.Thread(target=loop, daemon=True).start()
+def in_a_call():
+    try:
+        buf.extend(b"\0")
+    except BufferError:
+        return True
+    del buf[-1:]
+    return False
+deadline = time.monotonic() + 30
+while not in_a_call():
+    assert time.monotonic() < deadline, "the call was never seen running"
+    time.sleep(0.0005)
+'''
+
+
+@pytest.mark.timeout(300)
+@pytest.mark.parametrize("kind, waiter", [
+    ("flat-md5", ""), ("flat-md5", "waiter"), ("flat-blowfish", ""), ("flat-str2hex", ""),
+    ("objects-md5", ""), ("objects-md5", "waiter"), ("objects-arc4", "waiter"),
+])
+def test_exit_with_a_daemon_thread_inside_a_call(kind, waiter):
+    # 30 interpreters end under a thread in the call: each must exit 0, with
+    # nothing on stderr (an abort prints "terminate called ..." and exits 134).
+    def one(_):
+        return subprocess.run([sys.executable, "-c", EXIT_WITH_A_THREAD_IN_A_CALL, kind, waiter or "alone"],
+                              capture_output=True, text=True, timeout=60)
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = list(pool.map(one, range(30)))
+    bad = [(p.returncode, p.stderr.strip()[-300:]) for p in runs if p.returncode != 0 or p.stderr.strip()]
+    assert not bad, f"{len(bad)} of 30 exits went wrong, e.g. {bad[0]}"
