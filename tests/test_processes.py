@@ -3,6 +3,7 @@ a forked child works on its own copies of the objects whatever the parent's
 other threads were doing, and an interpreter that ends while a thread is in a
 call exits cleanly."""
 import concurrent.futures
+import os
 import subprocess
 import sys
 
@@ -128,3 +129,92 @@ def test_exit_with_a_daemon_thread_inside_a_call(kind, waiter):
         runs = list(pool.map(one, range(30)))
     bad = [(p.returncode, p.stderr.strip()[-300:]) for p in runs if p.returncode != 0 or p.stderr.strip()]
     assert not bad, f"{len(bad)} of 30 exits went wrong, e.g. {bad[0]}"
+
+
+# ---- a fork beside threads in calls -------------------------------------------------------------
+
+# Six threads make large calls (which run without the interpreter's lock) on
+# objects they share, so that most of the time some are in a call and others
+# wait for it; the main thread forks again and again meanwhile. Each child
+# uses every object with a large call under an alarm: an object no thread was
+# about to call, in or leaving at the fork must work; one that a thread was
+# in a call on may also be refused, with the documented error; a child that
+# hangs is ended by its alarm and counted. IN_USE[i] counts the threads
+# between deciding to call object i and that call's return: read at the fork
+# (which holds the interpreter's lock), zero means no call on i was running.
+FORK_BESIDE_THREADS = r'''
+import os, random, signal, sys, threading, warnings
+import Ocelot, ocelot_crypto
+warnings.simplefilter("ignore", DeprecationWarning)   # fork with threads, from 3.12
+forks = int(sys.argv[1])
+data = bytes(range(256)) * 256   # 64 KiB: large enough to give the lock up
+key = bytes(range(16))
+flat_md5, flat_rc4 = Ocelot.new_MD5Hash(b""), Ocelot.new_RC4Cipher(key, 1)
+md5, arc4 = ocelot_crypto.md5(), ocelot_crypto.ARC4.new(key)
+blowfish = ocelot_crypto.Blowfish.new(key, ocelot_crypto.Blowfish.MODE_CBC, bytes(8))
+CALLS = [
+    lambda: Ocelot.MD5Hash_update(flat_md5, data),
+    lambda: Ocelot.RC4Cipher_encrypt(flat_rc4, data),
+    lambda: md5.update(data),
+    lambda: arc4.encrypt(data),
+    lambda: blowfish.encrypt(data),
+]
+IN_USE = [0] * len(CALLS)
+stop = False
+
+def work(seed):
+    rng = random.Random(seed)
+    while not stop:
+        i = rng.randrange(len(CALLS))
+        IN_USE[i] += 1
+        try:
+            CALLS[i]()
+        finally:
+            IN_USE[i] -= 1
+
+threads = [threading.Thread(target=work, args=(n,)) for n in range(6)]
+for t in threads:
+    t.start()
+
+def refusal(e):
+    return (isinstance(e, TypeError) and str(e).startswith("Type error in argument 1 of ")) or \
+           (isinstance(e, ValueError) and "in the middle of a call" in str(e))
+
+hung = wrong = 0
+try:
+    for _ in range(forks):
+        idle = [n == 0 for n in IN_USE]
+        pid = os.fork()
+        if pid == 0:
+            signal.signal(signal.SIGALRM, signal.SIG_DFL)
+            signal.alarm(10)
+            status = 0
+            for i, call in enumerate(CALLS):
+                try:
+                    call()
+                except Exception as e:
+                    if idle[i] or not refusal(e):
+                        os.write(2, f"object {i} (idle at the fork: {idle[i]}): {type(e).__name__}: {e}\n".encode())
+                        status = 1
+            os._exit(status)
+        _, status = os.waitpid(pid, 0)
+        if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGALRM:
+            hung += 1
+        elif not (os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0):
+            wrong += 1
+finally:
+    stop = True
+    for t in threads:
+        t.join()
+print(f"{forks} forks: {hung} children hung, {wrong} went wrong")
+assert hung == 0 and wrong == 0
+'''
+
+
+@pytest.mark.timeout(600)
+def test_fork_beside_threads_in_calls_and_waiting(isolated):
+    # The hang shows when threads outnumber the cores; CI's machine has two.
+    forks = int(os.environ.get("OCELOT_FORK_STRESS_FORKS", "1500"))
+    proc = subprocess.run([sys.executable, "-c", FORK_BESIDE_THREADS, str(forks)],
+                          capture_output=True, text=True, timeout=580)
+    assert proc.returncode == 0, f"exit {proc.returncode}\n{proc.stdout}\n{proc.stderr[-2000:]}"
