@@ -48,10 +48,12 @@ $(BUILT): $(TOOLS) $(SOURCES)
 
 # The whole suite once more against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The interpreter itself is not instrumented, so
-# the sanitizer runtime is preloaded; any report fails the run.
+# the sanitizer runtime is preloaded; any report fails the run. Built with the
+# tests' hooks (module/fault_hook.h), so that the tests which hold a call open
+# run against this build too.
 ASAN_DIR ?= build/sanitize
 sanitize: $(BUILT)
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DOCELOT_SANITIZE=ON -DOCELOT_WERROR=ON \
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DOCELOT_SANITIZE=ON -DOCELOT_FAULT_INJECTION=ON -DOCELOT_WERROR=ON \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) > /dev/null
 	cmake --build $(ASAN_DIR) -j$(JOBS)
 	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
@@ -68,7 +70,7 @@ sanitize: $(BUILT)
 TSAN_DIR ?= build/tsan
 TSAN_TESTS ?= $(wildcard tests/test_*thread*.py)
 tsan: $(BUILT)
-	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELOT_TSAN=ON -DOCELOT_WERROR=ON \
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELOT_TSAN=ON -DOCELOT_FAULT_INJECTION=ON -DOCELOT_WERROR=ON \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) > /dev/null
 	cmake --build $(TSAN_DIR) -j$(JOBS)
 	LD_PRELOAD="$$(g++ -print-file-name=libtsan.so)" \

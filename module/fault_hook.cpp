@@ -5,10 +5,15 @@
 #if defined(OCELOT_FAULT_INJECTION)
 #include "module/fault_hook.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
 #include "module/arena.h"
+#include "module/wakeup.h"
 
 namespace ocelot::fault {
 namespace {
@@ -22,6 +27,19 @@ bool allocation_fails() noexcept {
     return countdown-- == 0;
 }
 
+// The read end of the test's pipe while it holds large calls, else -1. A held
+// call reads one byte; the test lets every call go at once by closing the
+// write end, after which each read returns at once.
+std::atomic<int> hold_fd{-1};
+
+void hold_large_call() noexcept {
+    const int fd = hold_fd.load();
+    if (fd < 0) return;
+    char byte;
+    while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace ocelot::fault
 
 extern "C" {
@@ -32,6 +50,11 @@ __attribute__((visibility("default"))) void ocelot_fault_arm(long k) {
 }
 // Allocations seen since the last arm call, failed or not.
 __attribute__((visibility("default"))) long ocelot_fault_counted() { return ocelot::fault::counted; }
+// From now on every call that gives the interpreter's lock up waits, once it
+// has, for a byte (or the end) of the pipe whose read end is fd; -1 ends that.
+__attribute__((visibility("default"))) void ocelot_hold_large_calls(int fd) { ocelot::fault::hold_fd.store(fd); }
+// Threads waiting now for a busy object to be free.
+__attribute__((visibility("default"))) long ocelot_waiting_calls() { return ocelot::wakeup::waiters(); }
 // Objects the arena holds now: a failed constructor must leave none behind.
 __attribute__((visibility("default"))) long ocelot_fault_live_objects() {
     return static_cast<long>(ocelot::arena::figures().live_objects);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+#include "module/fault_hook.h"
 #include "module/python.h"
 
 namespace ocelot {
@@ -64,6 +65,7 @@ void run_unlocked_if_large(size_t bytes, F&& work) {
         return;
     }
     GilReleased released;
+    fault::hold_large_call();
     work();
 }
 

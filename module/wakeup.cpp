@@ -64,6 +64,8 @@ void wait_for_a_call_to_end() noexcept {
     --waiting;
 }
 
+unsigned waiters() noexcept { return waiting; }
+
 void renew_after_fork() noexcept {
     made = nullptr;
     waiting = 0;

@@ -27,6 +27,9 @@ void call_ended() noexcept;
 // then takes it back. The caller checks again what it was waiting for.
 void wait_for_a_call_to_end() noexcept;
 
+// Threads in wait_for_a_call_to_end now.
+unsigned waiters() noexcept;
+
 // For a fork handler of the child (which has only the thread that forked):
 // nobody waits any longer, and the condition's mutex, which one of the
 // parent's other threads may have held, is made anew.

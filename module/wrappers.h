@@ -179,6 +179,7 @@ struct ReleaseForLarge {
             ~Leave() { busy::leave(address); }
         } leave{address};
         GilReleased released;
+        fault::hold_large_call();
         work();
     }
 };

@@ -61,6 +61,54 @@ def run_isolated(code):
     )
 
 
+def has_test_hooks(module_file):
+    """True when the flat module at module_file was built with the tests'
+    hooks (-DOCELOT_FAULT_INJECTION=ON)."""
+    import ctypes
+
+    return hasattr(ctypes.PyDLL(module_file), "ocelot_hold_large_calls")
+
+
+# The flat module built with the tests' hooks, one build per interpreter (the
+# matrix runs several at once).
+HOOK_BUILD = pathlib.Path(__file__).resolve().parent.parent / "build" / "faults" / \
+    f"{sys.implementation.cache_tag}{getattr(sys, 'abiflags', '')}"
+
+
+@pytest.fixture(scope="session")
+def hook_build():
+    """A directory whose Ocelot has the tests' hooks: the module under test's
+    own when it has them (the sanitizer and thread-sanitizer builds), else
+    the release build of this checkout made with them."""
+    if has_test_hooks(Ocelot.__file__):
+        return pathlib.Path(Ocelot.__file__).parent
+    import shutil
+
+    if not shutil.which("cmake"):
+        pytest.skip("no cmake to build the module with the tests' hooks")
+    root = pathlib.Path(__file__).resolve().parent.parent
+    configure = ["cmake", "-S", str(root), "-B", str(HOOK_BUILD), "-DOCELOT_FAULT_INJECTION=ON",
+                 "-DOCELOT_WERROR=ON", f"-DPython_EXECUTABLE={sys.executable}"]
+    subprocess.run(configure, check=True, capture_output=True, timeout=300)
+    subprocess.run(["cmake", "--build", str(HOOK_BUILD), "-j4", "--target", "Ocelot"], check=True,
+                   capture_output=True, timeout=900)
+    return HOOK_BUILD
+
+
+@pytest.fixture
+def held_isolated(hook_build):
+    """As isolated, in a child whose flat module has the tests' hooks, so
+    that the code can hold a large call open (threaded_calls.Hold)."""
+    def run(code):
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(hook_build), os.environ.get("PYTHONPATH", "")]))
+        proc = subprocess.run([sys.executable, "-c", "import Ocelot\n" + textwrap.dedent(code)],
+                              capture_output=True, text=True, timeout=60, env=env)
+        assert proc.returncode == 0, f"exit {proc.returncode}\nstdout:\n{proc.stdout}\nstderr:\n{proc.stderr}"
+        return proc.stdout
+
+    return run
+
+
 @pytest.fixture
 def isolated():
     def run(code):

@@ -8,22 +8,17 @@ Two kinds of allocation are failed, each in child interpreters:
   - the interpreter's, through _testcapi.set_nomemory, in the build under test;
   - the module's own (its object storage, its record of live objects and every
     operator new), through the hook of a build made with
-    -DOCELOT_FAULT_INJECTION=ON, built here into build/faults/<interpreter>.
+    -DOCELOT_FAULT_INJECTION=ON (conftest's hook_build).
 """
 import os
-import pathlib
-import shutil
 import subprocess
 import sys
 import textwrap
 
 import pytest
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 CLASSES = ["StreamCipher", "BlockCipher", "RC2Cipher", "RC4Cipher", "RC5Cipher", "BlowfishCipher", "IDEACipher",
            "DESCipher", "DES3Cipher", "CASTCipher", "Hash", "MD2Hash", "MD5Hash", "SHAHash", "RIPEMDHash"]
-# One build per interpreter: the matrix runs several at once.
-FAULT_BUILD = ROOT / "build" / "faults" / f"{sys.implementation.cache_tag}{getattr(sys, 'abiflags', '')}"
 
 # The child's program: every path, swept over k. ARM(k) makes the k-th
 # allocation from now fail, DISARM() ends it, FAILS() tells whether the armed
@@ -196,15 +191,8 @@ def test_failing_interpreter_allocations():
 
 
 @pytest.fixture(scope="module")
-def fault_build():
-    if not shutil.which("cmake"):
-        pytest.skip("no cmake")
-    configure = ["cmake", "-S", str(ROOT), "-B", str(FAULT_BUILD), "-DOCELOT_FAULT_INJECTION=ON",
-                 "-DOCELOT_WERROR=ON", f"-DPython_EXECUTABLE={sys.executable}"]
-    subprocess.run(configure, check=True, capture_output=True, timeout=300)
-    subprocess.run(["cmake", "--build", str(FAULT_BUILD), "-j4", "--target", "Ocelot"], check=True,
-                   capture_output=True, timeout=900)
-    return FAULT_BUILD
+def fault_build(hook_build):
+    return hook_build
 
 
 def test_failing_module_allocations(fault_build):

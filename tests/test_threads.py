@@ -6,7 +6,10 @@ hang the process); tests/threaded_calls.py holds the code they share. Whether
 a call is running without the lock is seen from outside without timing: its
 bytearray input stays exported for the whole call, so resizing it from
 another thread raises BufferError exactly while the call runs, which another
-thread can only see if the call gave the lock up.
+thread can only see if the call gave the lock up. A test that must act while
+a call runs holds the call open (threaded_calls.Hold, through the hooks of a
+build made for the tests) until it has acted, so how long the call would
+take, on however busy a machine, does not matter.
 """
 
 import os
@@ -32,11 +35,11 @@ def size_for(cls):
 
 @pytest.mark.timeout(120)
 @pytest.mark.parametrize("cls, op", LARGE_OPERATIONS, ids=lambda v: v)
-def test_large_call_gives_the_lock_up_and_holds_its_input(isolated, cls, op):
+def test_large_call_gives_the_lock_up_and_holds_its_input(held_isolated, cls, op):
     # One thread makes the call again and again, the other tries to resize its
     # input meanwhile: it must get BufferError while a call runs, and every
     # call must give the result for the input as it was when the call began.
-    isolated(PRELUDE + f"""
+    held_isolated(PRELUDE + f"""
 cls, op, size = {cls!r}, {op!r}, {size_for(cls) // 4}
 filler = b"0" if op == "hex2str" else b"\\0"
 buf = bytearray(filler * size)
@@ -56,10 +59,12 @@ def work():
     while not stop.is_set() and len(results) < 400:
         results.append(call(buf))
 
+hold = tc.Hold()
 worker = threading.Thread(target=work)
 worker.start()
 held = tc.wait_until_held(buf, filler, worker)
 stop.set()
+hold.release()
 worker.join()
 assert held, "no call was seen running with the lock given up and its input held"
 assert not tc.buffer_held(buf, filler), "the input stayed exported after the calls"
@@ -72,11 +77,11 @@ assert not bad, f"{{len(bad)}} of {{len(results)}} results are not those of the 
 
 @pytest.mark.timeout(120)
 @pytest.mark.parametrize("cls, op", [(c, o) for c, o in LARGE_OPERATIONS if c != "free"], ids=lambda v: v)
-def test_delete_during_a_large_call(isolated, cls, op):
+def test_delete_during_a_large_call(held_isolated, cls, op):
     # The delete returns while the call still runs, the handle is refused from
     # then on, and the call finishes with the right result; the object is
     # freed by the call when it ends (the sanitizer build sees any later touch).
-    isolated(PRELUDE + f"""
+    held_isolated(PRELUDE + f"""
 cls, op, size = {cls!r}, {op!r}, {size_for(cls)}
 buf = bytearray(size)
 h = tc.new(cls)
@@ -113,19 +118,21 @@ WAITING_CALLS = [
 
 @pytest.mark.timeout(120)
 @pytest.mark.parametrize("cls, op, arg", WAITING_CALLS, ids=lambda v: str(v)[:12])
-def test_call_on_a_busy_object_waits_for_it(isolated, cls, op, arg):
+def test_call_on_a_busy_object_waits_for_it(held_isolated, cls, op, arg):
     # The second call waits, with the lock given up (else neither thread could
     # go on), until the large call is done, and both give what they give made
     # one after the other; an encrypt after both shows the state they left.
     big_op = "update" if cls.endswith("Hash") else "encrypt"
-    isolated(PRELUDE + f"""
+    held_isolated(PRELUDE + f"""
 cls, op, big_op, size = {cls!r}, {op!r}, {big_op!r}, {size_for(cls)}
 args = () if {arg!r} is None else ({arg},)
 buf = bytearray(size)
 h = tc.new(cls)
 worker, out = tc.large_call_running(tc.fn(cls, big_op), h, buf)
+releaser = tc.release_once_waiting(worker)   # once this thread's call below waits
 second = tc.outcome(tc.fn(cls, op), h, *args)
 big_done = not tc.buffer_held(buf, b"\\0")
+releaser.join()
 worker.join()
 assert big_done, "the second call returned while the large one still ran"
 after = tc.outcome(tc.fn(cls, "digest" if big_op == "update" else "encrypt"), h, *(() if big_op == "update" else (bytes(8),)))
@@ -140,10 +147,10 @@ tc.DELETE[cls](serial)
 
 
 @pytest.mark.timeout(120)
-def test_object_deleted_while_calls_wait_for_it(isolated):
+def test_object_deleted_while_calls_wait_for_it(held_isolated):
     # Threads waiting for a busy object that is deleted meanwhile wake up to
     # find its handle refused; the large call still ends right.
-    isolated(PRELUDE + """
+    held_isolated(PRELUDE + """
 buf = bytearray(8 << 20)
 h = tc.new("BlowfishCipher")
 worker, out = tc.large_call_running(tc.O.BlowfishCipher_encrypt, h, buf)
@@ -151,6 +158,8 @@ waiters = [threading.Thread(target=lambda i=i: out.update({i: tc.outcome(tc.O.Bl
            for i in range(4)]
 for w in waiters:
     w.start()
+while worker.hold.waiting() < len(waiters):
+    tc.time.sleep(0.0002)
 tc.O.delete_StreamCipher(h)
 for w in [worker, *waiters]:
     w.join()
@@ -174,11 +183,11 @@ for seed in {seeds!r}:
 
 
 @pytest.mark.timeout(120)
-def test_fork_during_a_large_call(isolated):
+def test_fork_during_a_large_call(held_isolated):
     # The child has no thread to finish the call: the object it was making is
     # refused there (its copy is half worked on) instead of making every call
     # on it wait for ever; other objects work. The parent's call ends right.
-    isolated(PRELUDE + """
+    held_isolated(PRELUDE + """
 import os, warnings
 warnings.simplefilter("ignore", DeprecationWarning)   # fork with threads running
 buf = bytearray(16 << 20)

@@ -5,6 +5,8 @@ the module is here with arguments to construct it; outcomes are compared as
 values: ("ok", result) or ("error", exception type name, message).
 """
 
+import ctypes
+import os
 import random
 import threading
 import time
@@ -77,14 +79,69 @@ def wait_until_held(buf, filler, worker, seconds=20):
     return False
 
 
+class Hold:
+    """While one of these is armed, every call that gives the interpreter's
+    lock up stops right after it has, until release(): a test can act while
+    such a call runs without depending on how long the call takes. Needs the
+    module built with the tests' hooks (the held_isolated fixture). PyDLL,
+    not CDLL: the hook functions are called with the interpreter's lock held,
+    as the module's own counters are read."""
+
+    def __init__(self):
+        self.hooks = ctypes.PyDLL(O.__file__)
+        self.read, self.write = os.pipe()
+        self.hooks.ocelot_hold_large_calls(self.read)
+
+    def release(self):
+        """Lets every held call go, and every later one run through."""
+        if self.write is not None:
+            self.hooks.ocelot_hold_large_calls(-1)
+            os.close(self.write)   # a held call's read then sees the end
+            self.write = None
+
+    def waiting(self):
+        """Threads now waiting for a busy object."""
+        return self.hooks.ocelot_waiting_calls()
+
+
+class HeldCall(threading.Thread):
+    """A call on a thread of its own, held open (see Hold) until join()."""
+
+    def __init__(self, call, args, hold):
+        self.out, self.hold = {}, hold
+        super().__init__(target=lambda: self.out.update(outcome=outcome(call, *args)))
+
+    def join(self, timeout=None):
+        self.hold.release()
+        super().join(timeout)
+
+
 def large_call_running(call, handle, buf):
-    """Starts call(handle, buf) on a thread of its own and returns once it is
-    seen running; the thread and a dict that gets the call's "outcome"."""
-    out = {}
-    worker = threading.Thread(target=lambda: out.update(outcome=outcome(call, handle, buf)))
+    """Starts call(handle, buf) on a thread of its own, held open once it has
+    given the lock up, and returns once it is seen so; the thread, whose
+    join() lets the call go, and a dict that gets the call's "outcome"."""
+    worker = HeldCall(call, (handle, buf), Hold())
     worker.start()
-    assert wait_until_held(buf, b"\0", worker), "the large call was not seen running"
-    return worker, out
+    # The call holds buf from before it gives the lock up until it returns,
+    # and the hold keeps it from returning: this loop ends unless it failed.
+    while not buffer_held(buf, b"\0"):
+        assert worker.is_alive(), f"the large call ended without being held: {worker.out}"
+        time.sleep(0.0002)
+    return worker, worker.out
+
+
+def release_once_waiting(worker, waiters=1):
+    """Lets worker's held call go, on a thread of its own, once `waiters`
+    threads wait for a busy object: so a test's own call can be the one that
+    waits, and is seen to wait before the call it waits for ends."""
+    def release():
+        while worker.hold.waiting() < waiters:
+            time.sleep(0.0002)
+        worker.hold.release()
+
+    releaser = threading.Thread(target=release)
+    releaser.start()
+    return releaser
 
 
 def run_threads(targets):
