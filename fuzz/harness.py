@@ -117,6 +117,7 @@ if len(FUNCTIONS) + 2 != 86:
 # ---- the model of live objects ---------------------------------------------------------------
 
 HANDLE = re.compile(rb"_([0-9a-f]+)_([A-Za-z0-9]+)_p")
+ADDRESS_DIGITS = 2 * (sys.maxsize.bit_length() + 1) // 8
 ACCEPT, REFUSE, NULL, EITHER, ANY = "accept", "refuse", "null", "either", "any"
 DELETED_KEPT = 1 << 20  # addresses remembered across inputs
 
@@ -275,9 +276,10 @@ class World:
         live = list(self.live)
         if kind <= 3 and live:
             address = self.pick(live)
-            cls, handle, _ = self.live[address]
-            verdict = ACCEPT if self.accepts(expected, cls, cls) else REFUSE
-            return self.spelled(handle, address), address, verdict
+            handle = self.live[address][1]
+            text = self.spelled(handle, address)
+            _, named, verdict = self.judged(text if isinstance(text, bytes) else text.encode(), expected)
+            return text, named, verdict
         if kind == 4 and live:
             address = self.pick(live)
             cls = self.live[address][0]
@@ -297,7 +299,7 @@ class World:
                 return b"_0_%s_p" % label.encode(), None, NULL if expected in lineage(label) else EITHER
             return b"_%x_%s_p" % (address, label.encode()), None, REFUSE
         if kind == 7:
-            return self.some_bytes(40), None, ANY
+            return self.judged(self.some_bytes(40), expected)
         if kind == 8:
             return b"NULL", None, NULL
         return self.pick([None, 7, bytearray(b"NULL"), 1.5]), None, ANY
@@ -307,10 +309,34 @@ class World:
         form = self.choice(6)
         if form == 0:
             return handle.decode()
-        if form == 1:   # full width with leading zeros, and a digit that shifts out
+        if form == 1:   # full width with leading zeros
             m = HANDLE.fullmatch(handle)
-            return b"_1" + m.group(1).rjust(16, b"0") + b"_" + m.group(2) + b"_p"
+            return b"_" + m.group(1).rjust(ADDRESS_DIGITS, b"0") + b"_" + m.group(2) + b"_p"
+        if form == 2:   # a digit more than an address has: some other address, made up
+            m = HANDLE.fullmatch(handle)
+            return b"_" + m.group(1).rjust(ADDRESS_DIGITS + 1, b"0") + b"_" + m.group(2) + b"_p"
         return handle
+
+    def judged(self, text, expected):
+        """Made-up bytes as a handle for a function that takes `expected`,
+        with what the function must do with them, by the rules the module
+        reads a handle text with: "NULL" is the null handle; otherwise an
+        underscore, at most an address's width of lower-case hex digits, and
+        the rest is the handle type, `_<Class>_p` or `_class_<Class>_p`."""
+        if not text.startswith(b"_"):
+            return text, None, NULL if text == b"NULL" else REFUSE
+        m = re.fullmatch(rb"_([0-9a-f]*)(.*)", text, re.S)
+        digits, rest = m.group(1), m.group(2)
+        label = re.fullmatch(rb"_(?:class_)?([A-Za-z0-9]+)_p", rest)
+        label = label and label.group(1).decode("ascii")
+        if len(digits) > ADDRESS_DIGITS or label not in PARENT:
+            return text, None, REFUSE
+        address = int(digits or b"0", 16)
+        if address == 0:
+            return text, None, NULL if expected in lineage(label) else EITHER
+        if address in self.live:
+            return text, address, ACCEPT if self.accepts(expected, self.live[address][0], label) else REFUSE
+        return text, None, REFUSE
 
     @staticmethod
     def accepts(expected, real, label):
