@@ -425,3 +425,33 @@ def test_set_bits_beside_the_last_pending_byte_are_taken(cls):
         assert op(cls, "setstate")(h, bytes(good)) is None
         assert u32(op(cls, "getstate")(h), COUNT[cls]) == 3
         assert len(op(cls, "digest")(h)) == len(digest_after(cls, b""))
+
+
+# ---- strings an earlier build wrote --------------------------------------------------------------
+
+EARLIER_STRINGS = read_vectors("md5-sha1-states.txt")
+
+
+@pytest.mark.parametrize("cls, origin, prefix, state, suffix, continued, digest", EARLIER_STRINGS,
+                         ids=[f"{row[0]}-{row[1]}-{i}" for i, row in enumerate(EARLIER_STRINGS)])
+def test_a_string_from_an_earlier_build_is_read_and_continued_as_that_build_did(
+        cls, origin, prefix, state, suffix, continued, digest):
+    state, continued, digest = hexbytes(state), hexbytes(continued), hexbytes(digest)
+    if origin == "hashed":
+        # This build writes the same bytes for the same input, and the digest is the message's.
+        assert state_after(cls, hexbytes(prefix)) == state
+        assert digest == reference(cls, hexbytes(prefix) + hexbytes(suffix))
+    with hashing(cls, b"an unrelated computation that the string replaces") as h:
+        assert op(cls, "setstate")(h, state) is None
+        if origin == "hashed":
+            assert op(cls, "getstate")(h) == state
+        op(cls, "update")(h, hexbytes(suffix))
+        assert op(cls, "getstate")(h) == continued
+        assert op(cls, "digest")(h) == digest
+
+
+def test_the_earlier_strings_cover_both_digests_and_every_edge_of_the_pending_count():
+    counts = {(row[0], u32(hexbytes(row[3]), COUNT[row[0]])) for row in EARLIER_STRINGS}
+    for cls in ("MD5Hash", "SHAHash"):
+        assert {0, 1, 55, 56, 63} <= {n for c, n in counts if c == cls}
+        assert {row[1] for row in EARLIER_STRINGS if row[0] == cls} == {"hashed", "given"}
