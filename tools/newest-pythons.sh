@@ -2,13 +2,18 @@
 # The newest CPython releases, which no version manager here carries, taken
 # from Debian's unstable suite in a chroot under build/newest/ (needs root).
 #
-#   tools/newest-pythons.sh [chroot] [test] [sanitize]    (all three by default)
+#   tools/newest-pythons.sh [chroot] [test] [sanitize]    (these three by default)
+#   tools/newest-pythons.sh wheels | dist-check
 #
 #   chroot    makes the chroot with debootstrap and installs the compilers,
 #             OpenSSL and each interpreter with its headers and venv support
 #   test      copies this checkout into the chroot and runs the whole suite on
 #             each interpreter (tools/python-matrix.sh inside)
 #   sanitize  the suite under ASan and UBSan on the newest of them
+#   wheels    builds a wheel from dist/'s sdist with each interpreter, into
+#             dist/built/ (tools/build-dist.sh repairs and checks them)
+#   dist-check  installs each of their repaired wheels from dist/ into a
+#             fresh venv there and runs the whole suite against it
 #
 # NEWEST_PYTHONS (default "3.14 3.15"), DEBIAN_MIRROR and JOBS may be set.
 # The chroot is reused while it holds the same package list; a fresh
@@ -22,8 +27,6 @@ SUITE=sid
 ROOT=$PWD/build/newest/root
 JOBS=${JOBS:-$(n=$(nproc); [ "$n" -gt 4 ] && n=4; echo "$n")}
 newest=$(printf '%s\n' $NEWEST_PYTHONS | sort -V | tail -n 1)
-# The unstable suite's Release file may be past its Valid-Until date.
-APT=(apt-get -o Acquire::Check-Valid-Until=false -o Dpkg::Use-Pty=0 -y -qq)
 
 packages=(g++ make cmake libssl-dev ca-certificates python3-pip-whl)
 for v in $NEWEST_PYTHONS; do packages+=("python$v-dev" "python$v-venv"); done
@@ -31,101 +34,10 @@ for v in $NEWEST_PYTHONS; do packages+=("python$v-dev" "python$v-venv"); done
 phases=("$@")
 [ ${#phases[@]} -gt 0 ] || phases=(chroot test sanitize)
 
-if [ "$(id -u)" != 0 ]; then
-    echo "newest-pythons: needs root for debootstrap, chroot and mount" >&2
-    exit 1
-fi
-
-# A private mount namespace: whatever is mounted below disappears with this
-# process, even when it is killed before the trap can run.
-if [ -z "${OCELOT_MOUNT_NS:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
-    OCELOT_MOUNT_NS=1 exec unshare --mount --propagation private bash "$0" "${phases[@]}"
-fi
-
-mounted=()
-unmount_all() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
-    done
-    mounted=()
-}
-trap unmount_all EXIT
-mount_at() {  # mount ARGS... TARGET
-    mount "$@"
-    mounted+=("${*: -1}")
-}
-mount_system() {
-    mount_at -t proc proc "$ROOT/proc"
-    mount_at --bind /dev "$ROOT/dev"
-    mount_at --bind /dev/pts "$ROOT/dev/pts"   # tests that run a program on a terminal
-    mount_at -t tmpfs tmpfs "$ROOT/dev/shm"
-    # The host's way onto the network: its resolver, and the certificate
-    # authorities it trusts, since a network may intercept TLS to PyPI.
-    cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
-    local bundle
-    for bundle in /etc/ssl/certs/ca-certificates.crt "${PIP_CERT:-}" "${SSL_CERT_FILE:-}"; do
-        if [ -n "$bundle" ] && [ -f "$bundle" ] && [ -d "$ROOT/etc/ssl/certs" ]; then
-            mkdir -p "$ROOT$(dirname "$bundle")"
-            cp "$bundle" "$ROOT$bundle"
-        fi
-    done
-}
-in_chroot() {
-    local pass=() name
-    for name in $(compgen -e); do
-        case $name in PIP_DEFAULT_TIMEOUT|https_proxy|http_proxy|no_proxy|HTTPS_PROXY|HTTP_PROXY|NO_PROXY)
-            pass+=("$name=${!name}") ;;
-        esac
-    done
-    chroot "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME=/root LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive CI="${CI:-}" JOBS="$JOBS" "${pass[@]}" "$@"
-}
-
-seconds() { echo $((SECONDS - $1)); }
-
-make_chroot() {
-    local started=$SECONDS stamp="$ROOT/.ocelot-packages"
-    if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${packages[*]}" ]; then
-        echo "newest-pythons: reusing the chroot in $ROOT"
-        return
-    fi
-    command -v debootstrap >/dev/null || { echo "newest-pythons: debootstrap is not installed" >&2; exit 1; }
-    rm -rf --one-file-system "$ROOT"
-    mkdir -p "$ROOT"
-    echo "newest-pythons: debootstrap $SUITE from $MIRROR"
-    debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" > "$ROOT.debootstrap.log" 2>&1 \
-        || { tail -n 30 "$ROOT.debootstrap.log"; exit 1; }
-    mount_system
-    in_chroot "${APT[@]}" update
-    local missing=()
-    for p in "${packages[@]}"; do
-        in_chroot apt-cache show "$p" >/dev/null 2>&1 || missing+=("$p")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "newest-pythons: $SUITE has no package ${missing[*]}; its interpreters are:" >&2
-        in_chroot apt-cache search --names-only '^python3\.[0-9]+-dev$' >&2
-        exit 1
-    fi
-    in_chroot "${APT[@]}" install --no-install-recommends "${packages[@]}" > "$ROOT.apt.log" 2>&1 \
-        || { tail -n 30 "$ROOT.apt.log"; exit 1; }
-    unmount_all
-    echo "${packages[*]}" > "$stamp"
-    echo "newest-pythons: chroot with $(for v in $NEWEST_PYTHONS; do in_chroot "python$v" -V; done | paste -sd, -)" \
-         "and $(in_chroot g++ --version | head -n 1) made in $(seconds "$started") s"
-}
-
-copy_checkout() {
-    # The working tree as it is, uncommitted changes included, but none of
-    # the host's builds; the chroot keeps its own under /src/build.
-    mkdir -p "$ROOT/src"
-    find "$ROOT/src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf --one-file-system {} +
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -C "$ROOT/src" -xf -
-    else
-        tar --exclude=./build --exclude=./.venv --exclude=./dist -cf - . | tar -C "$ROOT/src" -xf -
-    fi
-}
+CHROOT_NAME=newest-pythons
+CHROOT_PYTHONS=$(for v in $NEWEST_PYTHONS; do printf 'python%s ' "$v"; done)
+# shellcheck source=tools/chroot-lib.sh
+. tools/chroot-lib.sh
 
 [ -f "$ROOT/.ocelot-packages" ] || [ "${phases[0]}" = chroot ] || phases=(chroot "${phases[@]}")
 for phase in "${phases[@]}"; do
@@ -149,8 +61,39 @@ for phase in "${phases[@]}"; do
                 ASAN_DIR="build/sanitize-$newest"
             unmount_all
             echo "newest-pythons: sanitizer run on python$newest in $(seconds "$started") s" ;;
+        wheels)
+            sdist=$(ls dist/*.tar.gz 2>/dev/null | head -n 1)
+            [ -n "$sdist" ] || { echo "newest-pythons: no sdist in dist/" >&2; exit 1; }
+            rm -rf "$ROOT/dist" && mkdir -p "$ROOT/dist/built" && cp "$sdist" "$ROOT/dist/"
+            mount_system
+            for v in $NEWEST_PYTHONS; do
+                # the system interpreter has no pip of its own, a venv has
+                in_chroot bash -c "set -e; rm -rf /build-env; python$v -m venv /build-env
+                    CMAKE_BUILD_PARALLEL_LEVEL=$JOBS /build-env/bin/python -m pip wheel --quiet \
+                        --disable-pip-version-check --no-deps -w /dist/built '/dist/$(basename "$sdist")'"
+            done
+            unmount_all
+            mkdir -p dist/built && cp "$ROOT"/dist/built/*.whl dist/built/
+            echo "newest-pythons: wheels for $NEWEST_PYTHONS built in $(seconds "$started") s" ;;
+        dist-check)
+            copy_checkout
+            rm -rf "$ROOT/dist" && mkdir -p "$ROOT/dist" && cp dist/*.whl "$ROOT/dist/"
+            mount_system
+            for v in $NEWEST_PYTHONS; do
+                tag=cp${v/./}
+                wheel=$(cd "$ROOT" && ls dist/*-"$tag"-"$tag"-*.whl 2>/dev/null | head -n 1)
+                [ -n "$wheel" ] || { echo "newest-pythons: no $tag wheel in dist/" >&2; exit 1; }
+                in_chroot bash -c "set -e; rm -rf /wheel-env /wheel-run; python$v -m venv /wheel-env
+                    /wheel-env/bin/python -m pip install --quiet --disable-pip-version-check '/$wheel[test]'
+                    mkdir /wheel-run; cd /wheel-run
+                    OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider \
+                        --rootdir=/src /src/tests"
+                echo "newest-pythons: $(basename "$wheel") passed the suite"
+            done
+            unmount_all
+            echo "newest-pythons: wheels for $NEWEST_PYTHONS checked in $(seconds "$started") s" ;;
         *)
-            echo "newest-pythons: no phase '$phase' (chroot, test, sanitize)" >&2
+            echo "newest-pythons: no phase '$phase' (chroot, test, sanitize, wheels, dist-check)" >&2
             exit 2 ;;
     esac
 done
