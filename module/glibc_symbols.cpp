@@ -60,6 +60,30 @@ __attribute__((visibility("hidden"))) int __wrap_pthread_setspecific(pthread_key
     return ocelot_old_pthread_setspecific(key, value);
 }
 
+// From glibc 2.38 a C++ build's strto* calls go to C23 forms that also read
+// "0b" prefixes; the runtime parses no such text.
+unsigned long ocelot_old_strtoul(const char*, char**, int);
+long ocelot_old_strtol(const char*, char**, int);
+unsigned long long ocelot_old_strtoull(const char*, char**, int);
+long long ocelot_old_strtoll(const char*, char**, int);
+OCELOT_OLD_VERSION(strtoul);
+OCELOT_OLD_VERSION(strtol);
+OCELOT_OLD_VERSION(strtoull);
+OCELOT_OLD_VERSION(strtoll);
+__attribute__((visibility("hidden"))) unsigned long __wrap___isoc23_strtoul(const char* s, char** end, int base) {
+    return ocelot_old_strtoul(s, end, base);
+}
+__attribute__((visibility("hidden"))) long __wrap___isoc23_strtol(const char* s, char** end, int base) {
+    return ocelot_old_strtol(s, end, base);
+}
+__attribute__((visibility("hidden"))) unsigned long long __wrap___isoc23_strtoull(const char* s, char** end,
+                                                                                 int base) {
+    return ocelot_old_strtoull(s, end, base);
+}
+__attribute__((visibility("hidden"))) long long __wrap___isoc23_strtoll(const char* s, char** end, int base) {
+    return ocelot_old_strtoll(s, end, base);
+}
+
 // Random bytes from the kernel; /dev/urandom where the kernel predates the
 // getrandom call (before Linux 3.17).
 static int random_bytes(void* out, size_t n) {
