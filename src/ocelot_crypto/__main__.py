@@ -4,30 +4,73 @@ import os
 import sys
 
 from ocelot_crypto import _dgst, _enc
-from ocelot_crypto._files import CommandError, report
+from ocelot_crypto._files import CommandError, Output, Stopped, catch_signals, end_job, report
 
 COMMANDS = {"dgst": _dgst, "enc": _enc}
 USAGE = "usage: python -m ocelot_crypto dgst|enc [options]   (python -m ocelot_crypto COMMAND -help for more)"
 
 
+def _quiet_stdout(flush=True):
+    """Writes out what standard output holds if it can, then points descriptor 1
+    at /dev/null, so that the interpreter's last flush cannot fail and print a
+    traceback of its own."""
+    if flush and sys.stdout is not None:
+        try:
+            sys.stdout.flush()
+        except (OSError, ValueError):
+            pass
+    try:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.close(devnull)
+    except OSError:
+        pass
+
+
+def _flush_stdout():
+    if sys.stdout is not None:
+        try:
+            sys.stdout.flush()
+        except BrokenPipeError:
+            raise
+        except OSError as e:
+            raise CommandError(f"stdout: {e.strerror}") from None
+
+
 def main(argv=None):
     args = sys.argv[1:] if argv is None else argv
     if not args or args[0] not in COMMANDS:
-        print(USAGE, file=sys.stderr)
+        report(USAGE)
         return 2
     command = COMMANDS[args[0]]
-    if any(a in ("-help", "-h", "--help") for a in args[1:]):
-        print(command.__doc__.strip(), file=sys.stdout)
-        return 0
+    catch_signals()
     try:
-        return command.run(args[1:], sys.stdout)
+        try:
+            if any(a in ("-help", "-h", "--help") for a in args[1:]):
+                Output(None).write(command.__doc__.strip().encode() + b"\n")
+                status = 0
+            else:
+                status = command.run(args[1:])
+            _flush_stdout()
+            return status
+        finally:
+            end_job()
     except CommandError as e:
         report(e)
+        _quiet_stdout()
         return 1
-    except KeyboardInterrupt:
+    except Stopped as e:
+        report(e)
+        _quiet_stdout(flush=False)
+        return 128 + e.signum
+    except KeyboardInterrupt:   # SIGINT before its handler was in place
         return 130
     except BrokenPipeError:   # the reader went away (| head): stop quietly, as openssl does
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        _quiet_stdout(flush=False)
+        return 1
+    except Exception as e:   # a last net: what no check above foresaw is still one line, not a traceback
+        report(f"unexpected error: {type(e).__name__}: {e}")
+        _quiet_stdout()
         return 1
 
 

@@ -9,9 +9,15 @@ key exactly: a key of another length than the cipher's openssl enc length is
 refused rather than padded or cut. A password gives key and IV through
 EVP_BytesToKey (or PBKDF2 with -pbkdf2), and a `Salted__` header with the salt
 unless -nosalt. With -a the ciphertext is base64 text, as openssl enc -a writes it.
+
+A password is taken as bytes, as openssl takes it: pass:TEXT and -k TEXT as
+the argument's bytes, env:VAR as the variable's bytes, and file:PATH as the
+first line of the file (up to its newline, at most 1023 bytes, ending at a
+NUL byte if one comes first).
 """
 
 import os
+import re
 from dataclasses import dataclass, field
 from typing import Dict, Optional
 
@@ -21,11 +27,6 @@ from ocelot_crypto._files import CommandError, Output, chunks, open_input
 from ocelot_crypto._kdf import PBKDF2_DEFAULT_ITERATIONS, SALT_MAGIC, SALT_SIZE, bytes_to_key, pbkdf2
 from ocelot_crypto._modes import MODE_CBC, MODE_CFB, MODE_ECB
 from ocelot_crypto.padding import pad, unpad
-
-USAGE = (
-    "usage: python -m ocelot_crypto enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass pass:TEXT | -k TEXT)\n"
-    "       [-md md5|sha1|sha256] [-nosalt] [-pbkdf2] [-iter N] [-rounds N] [-nopad] [-a] [-in F] [-out F]"
-)
 
 
 @dataclass(frozen=True)
@@ -68,6 +69,12 @@ ALIASES = {"bf": "bf-cbc", "cast": "cast5-cbc", "cast-cbc": "cast5-cbc", "des": 
            "idea": "idea-cbc", "rc5": "rc5-cbc"}
 DIGESTS = ("md5", "sha1", "sha256")
 VALUED = ("-K", "-iv", "-pass", "-k", "-md", "-iter", "-in", "-out", "-rounds")
+RC5_ROUNDS = (8, 12, 16)
+# openssl reads -iter as a C int; a count beyond it is a typing error, not a key derivation.
+MAX_ITERATIONS = (1 << 31) - 1
+# openssl reads a password file's first line into a buffer of 1024 bytes, one kept for the NUL.
+PASS_FILE_BYTES = 1023
+HELP_HINT = "python -m ocelot_crypto enc -help lists them"
 
 
 @dataclass
@@ -103,7 +110,7 @@ def _parse(args):
                 raise CommandError("enc: give one cipher")
             request.cipher = ALIASES.get(arg[1:], arg[1:])
         else:
-            raise CommandError(f"enc: unknown option {arg}\n{USAGE}")
+            raise CommandError(f"enc: unknown option {arg} ({HELP_HINT})")
     if request.cipher is None:
         raise CommandError(f"enc: choose a cipher: {', '.join('-' + n for n in CIPHERS)}")
     if "-iter" in request.options:
@@ -130,32 +137,48 @@ def _exact(option, value, size, what, cipher):
 
 
 def _password(options):
+    """The password's bytes, or None. Arguments and the environment reach
+    Python decoded with the file system's encoding, which os.fsencode undoes
+    exactly: a password that is not UTF-8 keeps its bytes."""
     if "-pass" in options:
         source = options["-pass"]
         kind, _, rest = source.partition(":")
         if kind == "pass":
-            return rest.encode()
+            return os.fsencode(rest)
         if kind == "env":
-            if rest not in os.environ:
+            value = os.environb.get(os.fsencode(rest)) if rest else None
+            if value is None:
                 raise CommandError(f"enc: -pass env:{rest}: no such variable")
-            return os.environ[rest].encode()
+            return value
         if kind == "file":
-            try:
-                with open(rest, "rb") as f:
-                    return f.readline().rstrip(b"\r\n")
-            except OSError as e:
-                raise CommandError(f"enc: -pass file:{rest}: {e.strerror}") from None
+            return _first_line(rest)
         raise CommandError("enc: -pass takes pass:TEXT, env:VAR or file:PATH")
     if "-k" in options:
-        return options["-k"].encode()
+        return os.fsencode(options["-k"])
     return None
 
 
-def _integer(option, text):
+def _first_line(path):
     try:
-        return int(text)
-    except ValueError:
-        raise CommandError(f"enc: {option} takes a whole number, not {text!r}") from None
+        with open(path, "rb") as f:
+            line = f.readline(PASS_FILE_BYTES)   # a bounded read: the file may be endless, as /dev/zero is
+    except OSError as e:
+        raise CommandError(f"enc: -pass file:{path}: {e.strerror}") from None
+    if not line:
+        raise CommandError(f"enc: -pass file:{path}: the file is empty")
+    return line.split(b"\n", 1)[0].split(b"\0", 1)[0]
+
+
+def _integer(option, text, accepted, what):
+    """text as a number of accepted (a range or a tuple), or a CommandError saying what is."""
+    # int() would also take "1_000", " 12" and digits of other scripts, and
+    # refuse a string of thousands of digits with a message of its own;
+    # openssl takes plain decimal digits.
+    if not re.fullmatch(r"[+-]?[0-9]+", text, re.ASCII):
+        raise CommandError(f"enc: {option} takes a whole number, not {text!r}")
+    if len(text.lstrip("+-").lstrip("0")) > 20 or int(text) not in accepted:
+        raise CommandError(f"enc: {option}: {what}")
+    return int(text)
 
 
 class _Keying:
@@ -182,9 +205,8 @@ class _Keying:
         if digest not in DIGESTS:
             raise CommandError(f"enc: -md takes {', '.join(DIGESTS)}")
         if request.pbkdf2:
-            iterations = _integer("-iter", options.get("-iter", str(PBKDF2_DEFAULT_ITERATIONS)))
-            if iterations < 1:
-                raise CommandError("enc: -iter must be at least 1")
+            iterations = _integer("-iter", options.get("-iter", str(PBKDF2_DEFAULT_ITERATIONS)),
+                                  range(1, MAX_ITERATIONS + 1), f"the count must be from 1 to {MAX_ITERATIONS}")
             self.key, derived_iv = pbkdf2(digest, password, salt, iterations, spec.key_size, spec.iv_size)
         else:
             self.key, derived_iv = bytes_to_key(digest, password, salt, spec.key_size, spec.iv_size)
@@ -208,7 +230,7 @@ def _new_cipher(spec, keying, options):
         return ARC4.new(keying.key)
     extra = {}
     if spec.module is RC5:
-        extra["rounds"] = _integer("-rounds", options.get("-rounds", "12"))
+        extra["rounds"] = _integer("-rounds", options.get("-rounds", "12"), RC5_ROUNDS, "rounds must be 8, 12 or 16")
     elif "-rounds" in options:
         raise CommandError("enc: -rounds goes with the rc5 ciphers only")
     try:
@@ -235,7 +257,7 @@ class _Blocks:
         return self.operation(data[:usable]) if usable else b""
 
 
-def run(args, _out):
+def run(args):
     request = _parse(args)
     spec = CIPHERS[request.cipher]
     source = open_input(request.options.get("-in"))
@@ -254,8 +276,7 @@ def run(args, _out):
             out.abandon()
             raise
     finally:
-        if request.options.get("-in") is not None:
-            source.close()
+        source.close()
     return 0
 
 

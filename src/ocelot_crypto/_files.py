@@ -1,31 +1,183 @@
-"""Input and output for the command line: chunked reads with progress, and
-output files that appear only when everything was written."""
+"""Input and output for the command line: reads and writes whose failures are
+one line, output files that appear only when the whole job succeeded, and the
+signals that end a job without leaving a temporary file behind."""
 
+import errno
 import os
+import signal
+import stat
 import sys
 import tempfile
 
 from ocelot_crypto._progress import progress
 
 CHUNK = 1 << 20
+TEMP_PREFIX = ".ocelot-"
 
 
 class CommandError(Exception):
     """A failure the command line reports in one line, exiting with status 1."""
 
 
+class OutputError(CommandError):
+    """Standard output cannot be written: no later input can be reported either."""
+
+
+class Stopped(BaseException):
+    """SIGINT, SIGTERM or SIGHUP arrived: the job ends, its temporary files are
+    removed, and the exit status is 128 + the signal's number."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+    def __str__(self):
+        return f"stopped by {signal.Signals(self.signum).name}"
+
+
+# Control characters in a message (a file name may hold a newline) are shown
+# escaped, so that every report is exactly one line.
+_ESCAPES = {c: f"\\x{c:02x}" for c in [*range(32), 127] if c != 9}
+
+
 def report(error):
-    print(f"ocelot_crypto: {error}", file=sys.stderr)
+    if sys.stderr is None:   # started with descriptor 2 closed: print() would write to stdout
+        return
+    text = str(error)
+    try:   # bytes of a name that are not UTF-8, which arrive as lone surrogates, shown as \xNN
+        text = text.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+    except UnicodeEncodeError:
+        text = text.encode("utf-8", "backslashreplace").decode("utf-8")
+    try:
+        print(f"ocelot_crypto: {text.translate(_ESCAPES)}", file=sys.stderr, flush=True)
+    except (OSError, ValueError):
+        pass
+
+
+# ---- signals -------------------------------------------------------------
+#
+# A Python signal handler runs in the main thread between two bytecodes, so a
+# signal can raise Stopped anywhere, also between creating a temporary file and
+# remembering its name. The few steps that must not be split that way (make a
+# temporary file and register it; rename or copy it into place and forget it;
+# remove it) run inside `shielded`: a signal that arrives there is held and
+# raised as the block ends. Blocking the signal itself would not do, since it
+# would be blocked for the main thread only and another thread (tqdm's
+# monitor) could take it and wake the handler anyway.
+
+STOPPING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+class _SignalState:
+    depth = 0          # shielded blocks entered and not left
+    pending = None     # a signal that arrived inside one
+    stopping = False   # Stopped was raised: later signals are ignored, so cleanup runs to its end
+    installed = ()
+
+
+_signals = _SignalState()
+_temporaries = set()   # names of temporary files that exist and are not in place yet
+
+
+def _raise_stopped(signum):
+    _signals.stopping = True
+    raise Stopped(signum)
+
+
+def _on_signal(signum, frame):
+    if _signals.stopping:
+        return
+    if _signals.depth:
+        if _signals.pending is None:
+            _signals.pending = signum
+        return
+    _raise_stopped(signum)
+
+
+class _Shielded:
+    def __enter__(self):
+        _signals.depth += 1
+
+    def __exit__(self, *exc):
+        _signals.depth -= 1
+        if not _signals.depth and _signals.pending is not None and not _signals.stopping:
+            signum, _signals.pending = _signals.pending, None
+            _raise_stopped(signum)
+        return False
+
+
+shielded = _Shielded()
+
+
+def catch_signals():
+    """SIGINT, SIGTERM and SIGHUP raise Stopped from now on. A signal that was
+    ignored when the process started stays ignored: nohup's SIGHUP, or the
+    SIGINT of a job a shell started in the background."""
+    installed = []
+    for signum in STOPPING_SIGNALS:
+        if signal.getsignal(signum) != signal.SIG_IGN:
+            signal.signal(signum, _on_signal)
+            installed.append(signum)
+    _signals.installed = tuple(installed)
+
+
+def end_job():
+    """Removes every temporary file still there, then gives the signals back
+    their default action: from here on there is nothing left to clean up."""
+    try:
+        with shielded:
+            while _temporaries:
+                _remove(_temporaries.pop())
+    finally:
+        for signum in _signals.installed:
+            signal.signal(signum, signal.SIG_DFL)
+        _signals.installed = ()
+
+
+def _remove(name):
+    try:
+        os.unlink(name)
+    except FileNotFoundError:
+        pass
+    except OSError as e:
+        report(f"{name}: cannot remove the temporary file: {e.strerror}")
+
+
+# ---- input ---------------------------------------------------------------
+
+
+class Input:
+    """A file to read, or standard input for None; a read error becomes a CommandError."""
+
+    def __init__(self, path):
+        self.name = "stdin" if path is None else path
+        self.owned = path is not None
+        if path is None:
+            if sys.stdin is None:
+                raise CommandError("stdin: standard input is closed")
+            self.stream = sys.stdin.buffer
+            return
+        try:
+            self.stream = open(path, "rb")
+        except OSError as e:
+            raise CommandError(f"{path}: {e.strerror}") from None
+
+    def read(self, n=-1):
+        try:
+            return self.stream.read(n)
+        except OSError as e:
+            raise CommandError(f"{self.name}: {e.strerror}") from None
+
+    def fileno(self):
+        return self.stream.fileno()
+
+    def close(self):
+        if self.owned:
+            self.stream.close()
 
 
 def open_input(path):
-    """A binary file object for path, or standard input for None."""
-    if path is None:
-        return sys.stdin.buffer
-    try:
-        return open(path, "rb")
-    except OSError as e:
-        raise CommandError(f"{path}: {e.strerror}") from None
+    return Input(path)
 
 
 def _size_of(stream):
@@ -33,8 +185,6 @@ def _size_of(stream):
         st = os.fstat(stream.fileno())
     except (OSError, ValueError, AttributeError):
         return None
-    import stat
-
     return st.st_size if stat.S_ISREG(st.st_mode) else None
 
 
@@ -52,44 +202,172 @@ def chunks(stream, label):
         bar.close()
 
 
+# ---- output --------------------------------------------------------------
+
+
 def _umask():
-    mask = os.umask(0)
-    os.umask(mask)
+    with shielded:
+        mask = os.umask(0o077)
+        os.umask(mask)
     return mask
 
 
+# copy_file_range answers these where the file systems or the kernel cannot
+# copy between the two files; the plain copy works everywhere.
+_NO_FAST_COPY = {errno.EXDEV, errno.EINVAL, errno.ENOSYS, errno.EOPNOTSUPP, errno.ENOTSUP, errno.EBADF, errno.EPERM}
+
+
+def _copy_into(source, target):
+    """The whole of file descriptor source written over target, which is cut to that length first."""
+    size = os.fstat(source).st_size
+    os.ftruncate(target, 0)
+    done = 0
+    fast = hasattr(os, "copy_file_range")
+    while done < size:
+        if fast:
+            try:
+                n = os.copy_file_range(source, target, size - done, done, done)
+            except OSError as e:
+                if e.errno not in _NO_FAST_COPY:
+                    raise
+                n = 0
+            if n == 0:   # refused, or a file system that reports nothing copied: copy plainly
+                fast = False
+                continue
+        else:
+            piece = os.pread(source, min(CHUNK, size - done), done)
+            if not piece:
+                raise OSError(errno.EIO, "the temporary file ended early")
+            n = os.pwrite(target, piece, done)
+        done += n
+
+
 class Output:
-    """Standard output, or a file written under a temporary name beside its
-    final one and renamed into place by commit(); abandon() removes it, so a
-    failed run leaves no partial file behind."""
+    """Where a command's output goes, and when it appears there.
+
+    None is standard output, and an existing file that is not a regular file
+    (a device, a FIFO; a symlink counts as the file it names) is written into
+    the same way: as the output is made, since neither has earlier contents to
+    keep or a name to rename onto. Any other output is gathered in a temporary
+    file, which commit() puts in place once the whole job succeeded and
+    abandon() removes:
+    - a new file: the temporary file is made beside it, given the mode the
+      umask leaves of 0666, and renamed to the name;
+    - an existing regular file: it is opened for writing at once (so that a
+      file that cannot be written fails the job before any work), and on
+      success cut to nothing and the temporary file's bytes copied into it. It
+      stays the same file, with its mode, owner, group, hard links and
+      extended attributes. The temporary file is made beside it, or in the
+      system's temporary directory when that directory cannot be written.
+    """
 
     def __init__(self, path):
         self.path = path
-        self.temp = None
+        self.name = "stdout" if path is None else path
+        self.temp = None      # the temporary file's name, while it exists
+        self.target = None    # the descriptor of the existing regular file to copy into
+        self.final = None     # the name a new file is renamed to
         if path is None:
+            if sys.stdout is None:
+                raise OutputError("stdout: standard output is closed")
             self.stream = sys.stdout.buffer
             return
-        directory = os.path.dirname(os.path.abspath(path))
+        if os.path.basename(path) in ("", ".", ".."):
+            raise CommandError(f"{path}: Is a directory" if path else "an empty output file name")
         try:
-            fd, self.temp = tempfile.mkstemp(prefix=".ocelot-", dir=directory)
+            # No O_CREAT: an existing file is opened as it is; a missing one is made below.
+            fd = os.open(path, os.O_WRONLY | os.O_NOCTTY)
+        except FileNotFoundError:
+            fd = None
         except OSError as e:
             raise CommandError(f"{path}: {e.strerror}") from None
-        os.chmod(self.temp, 0o666 & ~_umask())   # as a plainly created file would have
-        self.stream = os.fdopen(fd, "wb")
+        if fd is None:
+            self.final = os.path.realpath(path)   # through a dangling symlink: make what it names
+            self._start_temp([os.path.dirname(self.final)])
+            return
+        try:
+            regular = stat.S_ISREG(os.fstat(fd).st_mode)
+        except OSError as e:
+            os.close(fd)
+            raise CommandError(f"{path}: {e.strerror}") from None
+        if not regular:
+            self.stream = os.fdopen(fd, "wb")
+            return
+        self.target = fd
+        try:
+            self._start_temp([os.path.dirname(os.path.realpath(path)), tempfile.gettempdir()])
+        except BaseException:
+            os.close(fd)
+            self.target = None
+            raise
+
+    def _start_temp(self, directories):
+        for i, directory in enumerate(directories):
+            with shielded:
+                try:
+                    fd, name = tempfile.mkstemp(prefix=TEMP_PREFIX, dir=directory)   # mode 0600 while it is written
+                except OSError as e:
+                    if i + 1 < len(directories) and e.errno in (errno.EACCES, errno.EPERM, errno.EROFS):
+                        continue
+                    raise CommandError(f"{self.path}: {e.strerror}") from None
+                _temporaries.add(name)
+                self.temp = name
+            self.stream = os.fdopen(fd, "wb")
+            return
+
+    def _failed(self, e):
+        if isinstance(e, BrokenPipeError):   # the reader went away: stop quietly, as openssl does
+            raise e
+        error = OutputError if self.path is None else CommandError
+        raise error(f"{self.name}: {e.strerror}") from None
 
     def write(self, data):
         if data:
-            self.stream.write(data)
+            try:
+                self.stream.write(data)
+            except OSError as e:
+                self._failed(e)
+
+    def flush(self):
+        try:
+            self.stream.flush()
+        except OSError as e:
+            self._failed(e)
 
     def commit(self):
-        self.stream.flush()
-        if self.temp is not None:
-            self.stream.close()
-            os.replace(self.temp, self.path)
-            self.temp = None
+        self.flush()
+        if self.temp is None:
+            return
+        try:
+            with shielded:
+                if self.target is None:
+                    os.fchmod(self.stream.fileno(), 0o666 & ~_umask())   # as a plainly created file would have
+                    self.stream.close()
+                    os.replace(self.temp, self.final)
+                else:
+                    try:
+                        _copy_into(self.stream.fileno(), self.target)
+                    except OSError as e:
+                        raise CommandError(f"{self.path}: {e.strerror}: the file was cut short") from None
+                    os.close(self.target)
+                    self.target = None
+                    self.stream.close()
+                    os.unlink(self.temp)
+                _temporaries.discard(self.temp)
+                self.temp = None
+        except OSError as e:
+            self._failed(e)
 
     def abandon(self):
-        if self.temp is not None:
-            self.stream.close()
-            os.unlink(self.temp)
-            self.temp = None
+        with shielded:
+            if self.target is not None:
+                os.close(self.target)
+                self.target = None
+            if self.temp is not None:
+                try:
+                    self.stream.close()
+                except OSError:   # the flush of what was left failed: the file goes anyway
+                    pass
+                _remove(self.temp)
+                _temporaries.discard(self.temp)
+                self.temp = None
