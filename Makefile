@@ -15,7 +15,7 @@ CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL
 TOOLS  := $(VENV)/.tools-installed
 BUILT  := $(VENV)/.ocelot-installed
-SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(shell find cmake stubs -type f) \
+SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(wildcard cmake/*) $(shell find stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
 .PHONY: demo test build sanitize tsan core-test matrix newest fuzz wheel-check typecheck bench bench-regression bench-abi3 clean
@@ -86,7 +86,7 @@ tsan: $(BUILT)
 # seeds and prints them (SEED=<n> repeats one).
 CORE_DIR   := build/core-test
 CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
-CORE_TESTS := modes_check core_check ripemd160_check
+CORE_TESTS := modes_check core_check ripemd160_check md5_sha1_check rc4_check
 CORE_SOURCES = $(wildcard ciphers/*.cpp hashes/*.cpp)
 core-test:
 	rm -rf $(CORE_DIR) && mkdir -p $(CORE_DIR)/sanitized $(CORE_DIR)/optimised

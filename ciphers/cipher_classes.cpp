@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ciphers/lowlevel_ciphers.h"   // the weak-key test is still the library's
+#include "ciphers/des_weak_keys.h"
 
 namespace ocelot {
 namespace {
@@ -15,11 +15,6 @@ CipherRefusal admit_with(ByteView key, int mode, ByteView iv, bool key_ok, Ciphe
     if (CipherRefusal r = BlockCipher::admit(key, mode, iv); r != CipherRefusal::None) return r;
     return key_ok ? CipherRefusal::None : otherwise;
 }
-
-const_DES_cblock* block_at(const uint8_t* key) {
-    return reinterpret_cast<const_DES_cblock*>(const_cast<uint8_t*>(key));
-}
-
 
 }  // namespace
 
@@ -62,7 +57,7 @@ DESCipher::DESCipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key, m
     des::set_key(schedule_, key_);
 }
 
-bool DESCipher::isWeak() const { return DES_is_weak_key(block_at(key_)) != 0; }
+bool DESCipher::isWeak() const { return des::is_weak_key(key_); }
 
 CipherRefusal DES3Cipher::admit(ByteView key, int mode, ByteView iv) {
     return admit_with(key, mode, iv, key.size() == sizeof key_, CipherRefusal::Des3KeyLength);
@@ -74,7 +69,7 @@ DES3Cipher::DES3Cipher(ByteView key, int mode, ByteView iv) : BlockCipherOf(key,
 }
 
 bool DES3Cipher::isWeak() const {
-    return DES_is_weak_key(block_at(key_)) != 0 || DES_is_weak_key(block_at(key_ + 8)) != 0;
+    return des::is_weak_key(key_) || des::is_weak_key(key_ + 8);
 }
 
 CipherRefusal CASTCipher::admit(ByteView key, int mode, ByteView iv) {

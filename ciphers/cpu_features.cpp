@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
 namespace ocelot::cpu {
 
 namespace {
@@ -31,6 +35,24 @@ bool use_avx2() {
         // (XGETBV) for AVX as well as the CPUID bit.
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
+#else
+        return false;
+#endif
+    }();
+    return yes;
+}
+
+bool use_sha_ni() {
+    static const bool yes = [] {
+        if (portable_forced()) return false;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        // Asked of CPUID itself: the SHA bit is leaf 7's EBX bit 29, SSE4.1
+        // leaf 1's ECX bit 19. Both work on the SSE registers, whose state every
+        // x86-64 system saves, so there is no XGETBV to ask.
+        unsigned eax, ebx, ecx, edx;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_SSE4_1)) return false;
+        if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+        return (ebx & (1u << 29)) != 0;
 #else
         return false;
 #endif

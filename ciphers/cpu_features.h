@@ -11,4 +11,7 @@ bool use_avx2();
 // SSE2 (every x86-64 processor), and not overridden.
 bool use_sse2();
 
+// The SHA extensions (sha1rnds4 and the rest) with SSE4.1, and not overridden.
+bool use_sha_ni();
+
 }  // namespace ocelot::cpu

@@ -2,7 +2,7 @@
 // the keystream carries from call to call and encrypt is decrypt.
 #pragma once
 #include "ciphers/cipher.h"
-#include "ciphers/lowlevel_ciphers.h"
+#include "ciphers/rc4_stream.h"
 
 #include <memory>
 
@@ -24,19 +24,19 @@ private:
     // The key table (1 KiB, the bulk of the object) is kept apart, on the
     // ordinary heap. The object's own storage is always memory no earlier
     // object had, which the cache has not seen, and the key schedule (256
-    // dependent swaps over the table) ran a fifth slower there; a table freed
+    // dependent swaps over the table) ran markedly slower there; a table freed
     // by one object and taken by the next is still in the cache. Only the
     // object's address is ever a handle, so the table's may be reused.
     //
     // The keystream state is written at every byte, and heap blocks lie next
     // to each other: a cache line of nothing either side of it keeps two
     // threads, each with an RC4 object of its own, from taking the lines at
-    // its edges from each other at every byte (eight threads on eight objects
-    // went from under 3 to 5.5 times one thread's throughput).
+    // its edges from each other at every byte (without them, eight threads on
+    // eight objects scaled far worse than with them).
     struct KeyTable {
-        [[maybe_unused]] char guard_before[64];
-        RC4_KEY state;
-        [[maybe_unused]] char guard_after[64];
+        char guard_before[64];
+        rc4::State state;
+        char guard_after[64];
     };
     std::unique_ptr<KeyTable> table_;
 };

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "hashes/md2.h"
+#include "hashes/md5.h"
 #include "hashes/ripemd160.h"
+#include "hashes/sha1.h"
 #include "hashes/state_string.h"
-#include "hashes/lowlevel_digests.h"
 
 namespace ocelot {
 
@@ -34,21 +35,22 @@ struct Ripemd160Policy {
     static bool read_state(const uint8_t* in, Context& c) { return state_string::read(in, c); }
 };
 
-// The library's MD4-family digests share one shape.
-template <class Ctx, size_t Digest, size_t State, int (*Init)(Ctx*),
-          int (*Update)(Ctx*, const void*, size_t), int (*Final)(unsigned char*, Ctx*)>
-struct LibraryDigestPolicy {
+// MD5 and SHA-1 share one shape (md32_stream.h).
+template <class Ctx, size_t Digest, size_t State, void (*Init)(Ctx&), void (*Update)(Ctx&, const uint8_t*, size_t),
+          void (*Finish)(Ctx&, uint8_t*)>
+struct Md32Policy {
     using Context = Ctx;
     static constexpr size_t kDigestSize = Digest;
     static constexpr size_t kStateSize = State;
-    static void init(Context& c) { Init(&c); }
-    static void update(Context& c, const uint8_t* p, size_t n) { Update(&c, p, n); }
-    static void finish(Context& c, uint8_t* out) { Final(out, &c); }
+    static void init(Context& c) { Init(c); }
+    static void update(Context& c, const uint8_t* p, size_t n) { Update(c, p, n); }
+    static void finish(Context& c, uint8_t* out) { Finish(c, out); }
     static void write_state(const Context& c, uint8_t* out) { state_string::write(c, out); }
     static bool read_state(const uint8_t* in, Context& c) { return state_string::read(in, c); }
 };
 
-using Md5Policy = LibraryDigestPolicy<MD5_CTX, 16, state_string::kMd5Size, MD5_Init, MD5_Update, MD5_Final>;
-using Sha1Policy = LibraryDigestPolicy<SHA_CTX, 20, state_string::kSha1Size, SHA1_Init, SHA1_Update, SHA1_Final>;
+using Md5Policy = Md32Policy<md5::Context, md5::kDigest, state_string::kMd5Size, md5::init, md5::update, md5::finish>;
+using Sha1Policy =
+    Md32Policy<sha1::Context, sha1::kDigest, state_string::kSha1Size, sha1::init, sha1::update, sha1::finish>;
 
 }  // namespace ocelot

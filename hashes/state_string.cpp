@@ -37,14 +37,14 @@ template <class Ctx>
 struct Fields;
 
 template <>
-struct Fields<MD5_CTX> {
+struct Fields<md5::Context> {
     static constexpr Packing kPacking = Packing::LittleEndian;
-    static std::array<MD5_LONG*, 4> chain(MD5_CTX& c) { return {&c.A, &c.B, &c.C, &c.D}; }
+    static std::array<uint32_t*, 4> chain(md5::Context& c) { return {&c.h[0], &c.h[1], &c.h[2], &c.h[3]}; }
 };
 template <>
-struct Fields<SHA_CTX> {
+struct Fields<sha1::Context> {
     static constexpr Packing kPacking = Packing::BigEndian;
-    static std::array<SHA_LONG*, 5> chain(SHA_CTX& c) { return {&c.h0, &c.h1, &c.h2, &c.h3, &c.h4}; }
+    static std::array<uint32_t*, 5> chain(sha1::Context& c) { return {&c.h[0], &c.h[1], &c.h[2], &c.h[3], &c.h[4]}; }
 };
 template <>
 struct Fields<ripemd160::Context> {
@@ -129,10 +129,10 @@ bool read(const uint8_t in[kMd2Size], md2::Context& c) {
     return true;
 }
 
-void write(const MD5_CTX& c, uint8_t out[kMd5Size]) { write_md32(c, out); }
-bool read(const uint8_t in[kMd5Size], MD5_CTX& c) { return read_md32(in, c); }
-void write(const SHA_CTX& c, uint8_t out[kSha1Size]) { write_md32(c, out); }
-bool read(const uint8_t in[kSha1Size], SHA_CTX& c) { return read_md32(in, c); }
+void write(const md5::Context& c, uint8_t out[kMd5Size]) { write_md32(c, out); }
+bool read(const uint8_t in[kMd5Size], md5::Context& c) { return read_md32(in, c); }
+void write(const sha1::Context& c, uint8_t out[kSha1Size]) { write_md32(c, out); }
+bool read(const uint8_t in[kSha1Size], sha1::Context& c) { return read_md32(in, c); }
 void write(const ripemd160::Context& c, uint8_t out[kRipemd160Size]) { write_md32(c, out); }
 bool read(const uint8_t in[kRipemd160Size], ripemd160::Context& c) { return read_md32(in, c); }
 

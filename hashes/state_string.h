@@ -10,8 +10,9 @@
 #include <cstdint>
 
 #include "hashes/md2.h"
+#include "hashes/md5.h"
 #include "hashes/ripemd160.h"
-#include "hashes/lowlevel_digests.h"
+#include "hashes/sha1.h"
 
 namespace ocelot::state_string {
 
@@ -23,11 +24,11 @@ constexpr size_t kRipemd160Size = 96;
 void write(const md2::Context& c, uint8_t out[kMd2Size]);
 bool read(const uint8_t in[kMd2Size], md2::Context& c);
 
-void write(const MD5_CTX& c, uint8_t out[kMd5Size]);
-bool read(const uint8_t in[kMd5Size], MD5_CTX& c);
+void write(const md5::Context& c, uint8_t out[kMd5Size]);
+bool read(const uint8_t in[kMd5Size], md5::Context& c);
 
-void write(const SHA_CTX& c, uint8_t out[kSha1Size]);
-bool read(const uint8_t in[kSha1Size], SHA_CTX& c);
+void write(const sha1::Context& c, uint8_t out[kSha1Size]);
+bool read(const uint8_t in[kSha1Size], sha1::Context& c);
 
 void write(const ripemd160::Context& c, uint8_t out[kRipemd160Size]);
 bool read(const uint8_t in[kRipemd160Size], ripemd160::Context& c);

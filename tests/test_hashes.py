@@ -1,12 +1,14 @@
 """Digests: published answers, agreement with hashlib across block boundaries,
 a digest that never ends the computation, the root Hash and the entries that
 reach any hash object."""
+import pathlib
 import re
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import Ocelot
+from cipher_runs import ROOT, build_native_check, cpu_flags, run_native_check
 from conftest import hexbytes, read_vectors
 from digests import BLOCK, CLASSES, HASHLIB_NAME, VECTOR_FILE, hashing, op, reference
 
@@ -340,3 +342,29 @@ def test_delete_hash_destroys_every_class_and_the_handle_is_then_refused(isolate
                     with pytest.raises(TypeError, match="^Type error in argument 1 of " + wrapper + "."):
                         getattr(Ocelot, wrapper)(h, *args)
     """)
+
+
+# ---- the core's MD5 and SHA-1 against libcrypto, in C++ ------------------------------------------
+
+CORE_DIGEST_SOURCES = [str(p.relative_to(ROOT)) for p in sorted((ROOT / "hashes").glob("*.cpp"))] + [
+    "ciphers/cpu_features.cpp"]
+
+
+@pytest.mark.timeout(400)
+def test_native_md5_and_sha1_checks(tmp_path, monkeypatch):
+    """Published answers, libcrypto on random data in random pieces and on
+    counts about to carry, the state's fields as libcrypto's, and every SHA-1
+    compression form this processor can run, each called directly; the
+    digests take the SHA extensions where there are some and
+    OCELOT_PORTABLE does not forbid them."""
+    if not any(pathlib.Path(d, "openssl/opensslv.h").exists() for d in ("/usr/include", "/usr/local/include")):
+        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
+    program = build_native_check(tmp_path, "md5_sha1_check", CORE_DIGEST_SOURCES)
+    monkeypatch.setenv("OCELOT_ROOT", str(ROOT))   # where the check finds tests/vectors
+    has_sha = " sha_ni" in cpu_flags()
+    for portable, form in (("0", "SHA extensions" if has_sha else "SSE2"), ("1", "portable")):
+        result = run_native_check(program, portable)
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert "MD5 and SHA-1 checks passed" in result.stdout
+        assert f"the digests took: {form}" in result.stdout, result.stdout
+        assert ("SHA extensions;" in result.stdout) == has_sha, result.stdout

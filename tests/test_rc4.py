@@ -2,12 +2,14 @@
 import ctypes
 import ctypes.util
 import functools
+import pathlib
 import re
 
 import pytest
 from hypothesis import given, settings, strategies as st
 
 import Ocelot
+from cipher_runs import build_native_check, run_native_check
 from conftest import delete_after_test, hexbytes, read_vectors
 
 SOME = settings(max_examples=60, deadline=None)
@@ -209,3 +211,15 @@ def test_a_deleted_rc4_is_refused(isolated):
                     f"Type error in argument 1 of {wrapper}. Expected _{cls}_p.") + "$"):
                 call()
     """)
+
+
+def test_native_rc4_checks(tmp_path):
+    """The core's keystream and the class, on random keys of every length and
+    random data in random pieces and in place, against libcrypto's RC4, in C++."""
+    if not any(pathlib.Path(d, "openssl/opensslv.h").exists() for d in ("/usr/include", "/usr/local/include")):
+        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
+    program = build_native_check(tmp_path, "rc4_check", ["ciphers/rc4.cpp", "ciphers/rc4_stream.cpp",
+                                                         "ciphers/cipher.cpp"])
+    result = run_native_check(program, "0")
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "RC4 checks passed" in result.stdout

@@ -1,8 +1,9 @@
 // The cipher and digest classes, the hex codec and the state-string codecs,
 // called as the boundary calls them but with no interpreter: the rules each
 // class refuses by, the length rule of each mode, the classes against the
-// modes and OpenSSL, digests against OpenSSL's one-shot functions and RFC
-// 1319, state strings carried from one object to another, hex both ways.
+// modes and OpenSSL, the DES weak-key table against DES_is_weak_key, digests
+// against OpenSSL's one-shot functions and RFC 1319, state strings carried
+// from one object to another, hex both ways.
 //
 // Prints each failure with the seed that found it; exits 1 on any.
 #include "tests/native/libcrypto_oracle.h"
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "ciphers/cipher_classes.h"
+#include "ciphers/des_weak_keys.h"
 #include "ciphers/rc4.h"
 #include "hashes/hash_classes.h"
 #include "hashes/hex_codec.h"
@@ -136,10 +138,41 @@ void classes_against_library() {
     rc4.encrypt({msg.data() + 3, msg.size() - 3}, got.data() + 3);
     expect(got == want, "RC4 object in two calls against RC4()");
 
-    const uint8_t weak[8] = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
-    expect(DESCipher({weak, 8}, ECB, {}).isWeak(), "DES weak key reported");
-    expect(!DESCipher(view(key).first(8), ECB, {}).isWeak() || DES_is_weak_key(des_block(key.data())),
-           "DES random key not weak");
+    expect(DESCipher(view(key).first(8), ECB, {}).isWeak() == (DES_is_weak_key(des_block(key.data())) != 0),
+           "DES random key's weakness as DES_is_weak_key's");
+}
+
+// The sixteen weak and semi-weak keys, and each of them changed in one bit
+// (a parity bit or another) or in all eight parity bits, through both
+// classes, against DES_is_weak_key, which compares the eight bytes as given.
+void weak_keys() {
+    int weak = 0;
+    for (const auto& entry : des::kWeakKeys) {
+        Bytes variants[66];
+        size_t count = 0;
+        variants[count++] = Bytes(entry, entry + 8);
+        for (int bit = 0; bit < 64; ++bit) {
+            Bytes v(entry, entry + 8);
+            v[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            variants[count++] = v;
+        }
+        Bytes parity(entry, entry + 8);
+        for (auto& b : parity) b ^= 1;
+        variants[count++] = parity;
+        for (const Bytes& k : variants) {
+            const bool want = DES_is_weak_key(des_block(k.data())) != 0;
+            weak += want;
+            const std::string what = "weak-key test of " + to_hex(k) + " as DES_is_weak_key's";
+            expect(des::is_weak_key(k.data()) == want, what);
+            expect(DESCipher(view(k), ECB, {}).isWeak() == want, "DES " + what);
+            Bytes pair = k;
+            const Bytes other = random_bytes(8);
+            pair.insert(rng() % 2 ? pair.end() : pair.begin(), other.begin(), other.end());
+            const bool other_weak = DES_is_weak_key(des_block(other.data())) != 0;
+            expect(DES3Cipher(view(pair), ECB, {}).isWeak() == (want || other_weak), "DES3 " + what);
+        }
+    }
+    expect(weak == 16, "exactly the sixteen table keys are weak to DES_is_weak_key, counted " + std::to_string(weak));
 }
 
 // ---- digests ----
@@ -233,6 +266,7 @@ int main(int argc, char** argv) {
     const uint64_t first = first_seed(argc > 1 ? argv[1] : nullptr);
     const char* root = std::getenv("OCELOT_ROOT") ? std::getenv("OCELOT_ROOT") : ".";
     cipher_rules();
+    weak_keys();
     digest_known_answers<MD2Hash>(std::string(root) + "/tests/vectors/md2.txt", "MD2", 7);
     for_seeds(first, 50, [] {
         classes_against_library();

@@ -1,8 +1,15 @@
 // libcrypto's low-level functions, which the native checks take as their
-// oracle. OpenSSL 3 marks them deprecated; the module's own low-level
-// headers silence that, so they come first.
+// oracle (the module itself links no libcrypto). OpenSSL 3 marks them
+// deprecated; the deprecation is silenced here, once, for every check.
 #pragma once
-#include "ciphers/lowlevel_ciphers.h"   // Blowfish, CAST, DES, RC2, RC4
-#include "hashes/lowlevel_digests.h"    // MD5, SHA-1
-
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
+#define OPENSSL_SUPPRESS_DEPRECATED
+#endif
+#include <openssl/blowfish.h>
+#include <openssl/cast.h>
+#include <openssl/des.h>
+#include <openssl/md5.h>
+#include <openssl/rc2.h>
+#include <openssl/rc4.h>
 #include <openssl/ripemd.h>
+#include <openssl/sha.h>
