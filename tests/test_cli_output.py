@@ -87,6 +87,14 @@ def _check_stdout_link(tmp_path, proc, cipher_text):
     assert os.readlink(tmp_path / "out-link") == "/dev/stdout"
 
 
+def _dash(tmp_path):
+    return "-"
+
+
+def _check_dash(tmp_path, proc, cipher_text):
+    assert proc.stdout == cipher_text
+
+
 def _symlink_to_file(tmp_path):
     (tmp_path / "real").write_bytes(b"old contents")
     os.symlink("real", tmp_path / "link")
@@ -151,6 +159,7 @@ TARGETS = {
     "device": (_device_node, _check_device_node),
     "symlink-to-device": (_symlink_to_device, _check_symlink_to_device),
     "dev-stdout": (_stdout_link, _check_stdout_link),
+    "dash": (_dash, _check_dash),
     "symlink": (_symlink_to_file, _check_symlink_to_file),
     "dangling-symlink": (_dangling_symlink, _check_dangling_symlink),
     "mode-0600": (_private_file, _check_private_file),

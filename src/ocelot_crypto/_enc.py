@@ -257,16 +257,22 @@ class _Blocks:
         return self.operation(data[:usable]) if usable else b""
 
 
+def _file_option(request, option):
+    """The file an option names; None for "-", standard input or output as openssl reads it."""
+    path = request.options.get(option)
+    return None if path == "-" else path
+
+
 def run(args):
     request = _parse(args)
     spec = CIPHERS[request.cipher]
-    source = open_input(request.options.get("-in"))
+    source = open_input(_file_option(request, "-in"))
     if request.base64 and not request.encrypt:
         source = Base64Input(source)
     try:
         keying = _Keying(request, spec, source.read)
         cipher = _new_cipher(spec, keying, request.options)
-        out = Output(request.options.get("-out"))
+        out = Output(_file_option(request, "-out"))
         if request.base64 and request.encrypt:
             out = Base64Output(out)
         try:
