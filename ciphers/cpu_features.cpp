@@ -60,4 +60,20 @@ bool use_sha_ni() {
     return yes;
 }
 
+bool use_bmi2() {
+    static const bool yes = [] {
+        if (portable_forced()) return false;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        // Leaf 7's EBX: bit 3 BMI1, bit 8 BMI2. They work on the general
+        // registers, so there is no operating-system state to ask about.
+        unsigned eax, ebx, ecx, edx;
+        if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+        return (ebx & bit_BMI) != 0 && (ebx & bit_BMI2) != 0;
+#else
+        return false;
+#endif
+    }();
+    return yes;
+}
+
 }  // namespace ocelot::cpu

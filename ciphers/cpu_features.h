@@ -14,4 +14,7 @@ bool use_sse2();
 // The SHA extensions (sha1rnds4 and the rest) with SSE4.1, and not overridden.
 bool use_sha_ni();
 
+// BMI1 and BMI2 (andn, rorx and the rest), and not overridden.
+bool use_bmi2();
+
 }  // namespace ocelot::cpu

@@ -1,8 +1,10 @@
 // RC4: one step of the keystream per byte, each a chain through the table
-// (the swap's stores feed the next step's loads), so the loop keeps the
-// indices in registers, makes eight keystream bytes into one word and xors
-// them with eight input bytes at once, which leaves the table's two loads
-// and two stores per byte as the only other memory traffic.
+// (the swap's stores feed later steps' loads). The loop keeps the indices in
+// registers; eight steps make eight keystream bytes into one word, xored
+// with eight input bytes at once, so the table's three loads and two stores
+// per byte are the only other memory traffic; and i is brought to a multiple
+// of eight first, so that the eight entries a group of steps takes i from
+// are at fixed offsets from one pointer, with nothing to reduce.
 #include "ciphers/rc4_stream.h"
 
 #include <bit>
@@ -11,18 +13,28 @@
 namespace ocelot::rc4 {
 namespace {
 
-// One keystream byte: the swap, then the entry the two swapped values point
-// at. The indices run on unreduced, as only their low byte is ever used: the
-// chain from one step's j to the next is then the one add, and the reduction
-// is the address's alone.
-inline uint32_t next(uint32_t* s, uint32_t& i, uint32_t& j) {
-    i += 1;
-    const uint32_t ti = s[i & 0xFF];
-    j += ti;
-    const uint32_t tj = s[j & 0xFF];
-    s[i & 0xFF] = tj;
-    s[j & 0xFF] = ti;
-    return s[(ti + tj) & 0xFF];
+// (a + b) mod 256 for a and b below 256, as the index of the next load. On
+// x86-64 it is one byte-wide add: the upper bits stay zero and the sum is an
+// address as it stands, where the plain form adds a zero-extension to the
+// chain from one step's j to the next.
+inline uint64_t add_mod_256(uint64_t a, uint64_t b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("addb %b1, %b0" : "+q"(a) : "q"(b));
+    return a;
+#else
+    return (a + b) & 0xFF;
+#endif
+}
+
+// One step anywhere: the swap, then the entry the two swapped values point at.
+inline uint32_t next(uint32_t* s, uint64_t& i, uint64_t& j) {
+    i = (i + 1) & 0xFF;
+    const uint64_t ti = s[i];
+    j = add_mod_256(j, ti);
+    const uint64_t tj = s[j];
+    s[i] = static_cast<uint32_t>(tj);
+    s[j] = static_cast<uint32_t>(ti);
+    return s[add_mod_256(ti, tj)];
 }
 
 }  // namespace
@@ -43,12 +55,29 @@ void set_key(State& st, const uint8_t* key, size_t n) {
     st.y = 0;
 }
 
+// The alignment of the eight-step loop moved its speed by several percent
+// from one build's layout to another's; at the start of a cache line it is
+// at its best.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("align-loops=64")))
+#endif
 void crypt(State& st, const uint8_t* in, uint8_t* out, size_t n) {
     uint32_t* s = st.s;
-    uint32_t i = st.x, j = st.y;
+    uint64_t i = st.x, j = st.y;
+    for (; n != 0 && ((i + 1) & 7) != 0; --n) *out++ = static_cast<uint8_t>(*in++ ^ next(s, i, j));
     for (; n >= 8; n -= 8, in += 8, out += 8) {
+        uint32_t* at = s + ((i + 1) & 0xFF);   // entries i+1 .. i+8, all inside the table
         uint64_t stream = 0;
-        for (int k = 0; k < 8; ++k) stream |= static_cast<uint64_t>(next(s, i, j)) << (8 * k);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const uint64_t ti = at[k];
+            j = add_mod_256(j, ti);
+            const uint64_t tj = s[j];
+            s[j] = static_cast<uint32_t>(ti);
+            at[k] = static_cast<uint32_t>(tj);
+            stream |= static_cast<uint64_t>(s[add_mod_256(ti, tj)]) << (8 * k);
+        }
+        i += 8;
         if constexpr (std::endian::native == std::endian::big) stream = __builtin_bswap64(stream);
         uint64_t block;
         std::memcpy(&block, in, 8);
@@ -56,8 +85,8 @@ void crypt(State& st, const uint8_t* in, uint8_t* out, size_t n) {
         std::memcpy(out, &block, 8);
     }
     for (; n != 0; --n) *out++ = static_cast<uint8_t>(*in++ ^ next(s, i, j));
-    st.x = i & 0xFF;
-    st.y = j & 0xFF;
+    st.x = static_cast<uint32_t>(i & 0xFF);
+    st.y = static_cast<uint32_t>(j);
 }
 
 }  // namespace ocelot::rc4

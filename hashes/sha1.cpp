@@ -12,7 +12,10 @@ using Form = void (*)(uint32_t*, const uint8_t*, size_t);
 
 // Chosen once, at the first compression.
 Form chosen_form() {
-    static const Form form = cpu::use_sha_ni() ? compress_sha_ni : cpu::use_sse2() ? compress_sse2 : compress_portable;
+    static const Form form = cpu::use_sha_ni()                      ? compress_sha_ni
+                             : cpu::use_avx2() && cpu::use_bmi2() ? compress_avx2
+                             : cpu::use_sse2()                    ? compress_sse2
+                                                                  : compress_portable;
     return form;
 }
 
@@ -27,7 +30,10 @@ struct Algo {
 
 const char* form_name() {
     const Form form = chosen_form();
-    return form == compress_sha_ni ? "SHA extensions" : form == compress_sse2 ? "SSE2" : "portable";
+    return form == compress_sha_ni ? "SHA extensions"
+           : form == compress_avx2 ? "AVX2"
+           : form == compress_sse2 ? "SSE2"
+                                   : "portable";
 }
 
 void compress(uint32_t h[5], const uint8_t* p, size_t blocks) { chosen_form()(h, p, blocks); }

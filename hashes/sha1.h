@@ -31,13 +31,14 @@ void finish(Context& c, uint8_t out[kDigest]);
 // The compression function over `blocks` whole 64-byte blocks at p, in the
 // form this processor runs best (cpu_features.h); the forms themselves, for
 // the checks. compress_sha_ni needs the SHA extensions and SSE4.1,
-// compress_sse2 SSE2.
+// compress_avx2 AVX2, BMI1 and BMI2, compress_sse2 SSE2.
 void compress(uint32_t h[5], const uint8_t* p, size_t blocks);
 void compress_portable(uint32_t h[5], const uint8_t* p, size_t blocks);
 void compress_sse2(uint32_t h[5], const uint8_t* p, size_t blocks);
+void compress_avx2(uint32_t h[5], const uint8_t* p, size_t blocks);
 void compress_sha_ni(uint32_t h[5], const uint8_t* p, size_t blocks);
 
-// The form compress takes: "SHA extensions", "SSE2" or "portable".
+// The form compress takes: "SHA extensions", "AVX2", "SSE2" or "portable".
 const char* form_name();
 
 }  // namespace ocelot::sha1

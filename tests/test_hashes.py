@@ -361,10 +361,14 @@ def test_native_md5_and_sha1_checks(tmp_path, monkeypatch):
         pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
     program = build_native_check(tmp_path, "md5_sha1_check", CORE_DIGEST_SOURCES)
     monkeypatch.setenv("OCELOT_ROOT", str(ROOT))   # where the check finds tests/vectors
-    has_sha = " sha_ni" in cpu_flags()
-    for portable, form in (("0", "SHA extensions" if has_sha else "SSE2"), ("1", "portable")):
+    flags = cpu_flags()
+    has_sha = " sha_ni" in flags
+    has_avx2 = all(f" {flag}" in flags for flag in ("avx2", "bmi1", "bmi2"))
+    best = "SHA extensions" if has_sha else "AVX2" if has_avx2 else "SSE2"
+    for portable, form in (("0", best), ("1", "portable")):
         result = run_native_check(program, portable)
         assert result.returncode == 0, result.stdout + result.stderr
         assert "MD5 and SHA-1 checks passed" in result.stdout
         assert f"the digests took: {form}" in result.stdout, result.stdout
         assert ("SHA extensions;" in result.stdout) == has_sha, result.stdout
+        assert (", AVX2" in result.stdout) == has_avx2, result.stdout

@@ -41,6 +41,17 @@ bool processor_has_sha() {
 #endif
 }
 
+bool processor_has_avx2_and_bmi() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init();
+    unsigned eax, ebx, ecx, edx;
+    return __builtin_cpu_supports("avx2") && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_BMI) &&
+           (ebx & bit_BMI2);
+#else
+    return false;
+#endif
+}
+
 bool processor_has_sse2() {
 #if defined(__x86_64__) || defined(__SSE2__)
     return true;
@@ -170,7 +181,7 @@ int main(int argc, char** argv) {
     const char* root = std::getenv("OCELOT_ROOT") ? std::getenv("OCELOT_ROOT") : ".";
     digest_known_answers<MD5Hash>(std::string(root) + "/tests/vectors/md5.txt", "MD5", 7);
     digest_known_answers<SHAHash>(std::string(root) + "/tests/vectors/sha1.txt", "SHA-1", 3);
-    const bool sha = processor_has_sha(), sse2 = processor_has_sse2();
+    const bool sha = processor_has_sha(), avx2 = processor_has_avx2_and_bmi(), sse2 = processor_has_sse2();
     for_seeds(first, 50, [&] {
         random_splits<Md5>();
         random_splits<Sha1>();
@@ -179,9 +190,10 @@ int main(int argc, char** argv) {
         form_against_transform<Md5>("portable", md5::compress, md5_transform);
         form_against_transform<Sha1>("portable", sha1::compress_portable, sha1_transform);
         if (sse2) form_against_transform<Sha1>("SSE2", sha1::compress_sse2, sha1_transform);
+        if (avx2) form_against_transform<Sha1>("AVX2", sha1::compress_avx2, sha1_transform);
         if (sha) form_against_transform<Sha1>("SHA extensions", sha1::compress_sha_ni, sha1_transform);
     });
-    std::printf("SHA-1 forms checked: portable%s%s; the digests took: %s\n", sse2 ? ", SSE2" : "",
-                sha ? ", SHA extensions" : "", sha1::form_name());
+    std::printf("SHA-1 forms checked: portable%s%s%s; the digests took: %s\n", sse2 ? ", SSE2" : "",
+                avx2 ? ", AVX2" : "", sha ? ", SHA extensions" : "", sha1::form_name());
     return finish(passed_over_seeds("MD5 and SHA-1 checks", first, 50));
 }
