@@ -15,6 +15,8 @@ VPY=${VPY:-.venv/bin/python}
 JOBS=${JOBS:-$(n=$(nproc); [ "$n" -gt 4 ] && n=4; echo "$n")}
 export CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
 PLATFORM=manylinux2014_x86_64
+# The project's own builds treat warnings as errors, on every interpreter.
+WERROR=--config-settings=cmake.define.OCELOT_WERROR=ON
 started=$SECONDS
 
 rm -rf dist
@@ -27,7 +29,7 @@ declare -A built=()
 while read -r ver exe; do
     [ -n "$ver" ] || continue
     case $ver in 3.9|3.1[0-3]) ;; *) continue ;; esac
-    "$exe" -m pip wheel --quiet --disable-pip-version-check --no-deps -w dist/built "$sdist"
+    "$exe" -m pip wheel --quiet --disable-pip-version-check --no-deps $WERROR -w dist/built "$sdist"
     built[$ver]=1
     echo "dist: wheel for $ver built with $exe"
 done < <(bash tools/find-pythons.sh)

@@ -1,11 +1,12 @@
 """Checks a distribution file before it is offered to a package index.
 
 An sdist (.tar.gz): the license, the reference and the stubs inside, and
-PKG-INFO naming the license as PEP 639 has it; make wheel-check then builds
+PKG-INFO naming the license as PEP 639 has it; make dist then builds
 its wheel from this sdist, which shows that nothing the build needs is left
-out. A wheel: a manylinux tag, both licenses where PEP 639 puts them and
-METADATA naming them, the type stubs and the reference inside, and a RECORD
-that matches every file.
+out. A wheel: a manylinux tag no newer than manylinux_2_28, no library
+bundled beside the modules (they need none but the C library and libgcc_s),
+the license where PEP 639 puts it and METADATA naming it, the type stubs and
+the reference inside, and a RECORD that matches every file.
 
     python tools/check_dist.py SDIST_OR_WHEEL
 """
@@ -39,20 +40,27 @@ def check_wheel(path):
         metadata = wheel.read(f"{dist_info}/METADATA").decode()
         tags = re.findall(r"^Tag: (.+)$", wheel.read(f"{dist_info}/WHEEL").decode(), re.M)
 
-        if not tags or not all(re.search(r"-manylinux_\d+_\d+_", t) for t in tags):
+        # the legacy names stand for glibc versions too (PEP 600)
+        legacy = {"manylinux1": (2, 5), "manylinux2010": (2, 12), "manylinux2014": (2, 17)}
+        glibcs = [tuple(map(int, m)) for t in tags for m in re.findall(r"-manylinux_(\d+)_(\d+)_", t)]
+        glibcs += [legacy[m] for t in tags for m in re.findall(r"-(manylinux1|manylinux2010|manylinux2014)_", t)]
+        if not tags or len(glibcs) != len(tags):
             problems.append(f"tags {tags}: not manylinux")
-        if not re.search(r"-manylinux_\d+_\d+_\w+\.whl$", path):
+        elif max(glibcs) > (2, 28):
+            problems.append(f"tags {tags}: newer than manylinux_2_28")
+        if not re.search(r"manylinux_\d+_\d+_\w+\.whl$", path):
             problems.append("file name carries no manylinux tag")
-        bundles_libcrypto = any(re.search(r"\.libs/libcrypto[^/]*\.so", n) for n in names)
-        licenses = ["LICENSE"] + (["OpenSSL-LICENSE.txt"] if bundles_libcrypto else [])
+        bundled = sorted(n for n in names if re.search(r"\.libs/[^/]+\.so", n))
+        if bundled:
+            problems.append(f"libraries bundled: {', '.join(bundled)}")
+        licenses = ["LICENSE"]
         for name in licenses:
             if f"{dist_info}/licenses/{name}" not in names:
                 problems.append(f"{name} is not in {dist_info}/licenses/")
             if f"License-File: {name}" not in metadata.splitlines():
                 problems.append(f"METADATA names no License-File {name}")
-        expression = "MIT AND Apache-2.0" if bundles_libcrypto else "MIT"
-        if f"License-Expression: {expression}" not in metadata.splitlines():
-            problems.append(f"License-Expression is not {expression}")
+        if "License-Expression: MIT" not in metadata.splitlines():
+            problems.append("License-Expression is not MIT")
         for needed in ("Ocelot-stubs/__init__.pyi", f"{data_dir}/data/share/doc/ocelot-crypto/reference.md"):
             if needed not in names:
                 problems.append(f"{needed} is missing")
@@ -69,7 +77,7 @@ def check_wheel(path):
             digest = "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
             if listed.get(name) != digest:
                 problems.append(f"RECORD does not match {name}")
-    return problems, (f"{path}: tags {', '.join(tags)}; licenses {', '.join(licenses)}; "
+    return problems, (f"{path}: tags {', '.join(tags)}; nothing bundled; license {', '.join(licenses)}; "
                       "stubs, reference and RECORD in order")
 
 

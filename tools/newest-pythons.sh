@@ -70,7 +70,8 @@ for phase in "${phases[@]}"; do
                 # the system interpreter has no pip of its own, a venv has
                 in_chroot bash -c "set -e; rm -rf /build-env; python$v -m venv /build-env
                     CMAKE_BUILD_PARALLEL_LEVEL=$JOBS /build-env/bin/python -m pip wheel --quiet \
-                        --disable-pip-version-check --no-deps -w /dist/built '/dist/$(basename "$sdist")'"
+                        --disable-pip-version-check --no-deps --config-settings=cmake.define.OCELOT_WERROR=ON \
+                        -w /dist/built '/dist/$(basename "$sdist")'"
             done
             unmount_all
             mkdir -p dist/built && cp "$ROOT"/dist/built/*.whl dist/built/
