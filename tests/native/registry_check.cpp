@@ -126,9 +126,12 @@ int main() {
     expect(accepts("__StreamCipher_p", "_StreamCipher_p", 0) && accepts("__class_RC2Cipher_p", "_StreamCipher_p", 0) &&
                accepts("_0_StreamCipher_p", "_StreamCipher_p", 0),
            "no address digits, and a zero address");
-    expect(accepts("_1" + std::string(2 * sizeof(uintptr_t) - 6, '0') + "7a3c10_RC2Cipher_p", "_RC2Cipher_p",
-                   0x7a3c10),
-           "digits beyond the address width shift out");
+    const std::string full_width = std::string(2 * sizeof(uintptr_t) - 6, '0') + "7a3c10";
+    expect(accepts("_" + full_width + "_RC2Cipher_p", "_RC2Cipher_p", 0x7a3c10),
+           "leading zeros up to the address width");
+    expect(rejects("_1" + full_width + "_RC2Cipher_p", "_RC2Cipher_p") &&
+               rejects("_0" + full_width + "_RC2Cipher_p", "_RC2Cipher_p"),
+           "a digit more than an address has, even a zero, is refused");
     expect(rejects("_RC4Cipher_p", "_BlockCipher_p") && rejects("_StreamCipher_p", "_RC2Cipher_p"),
            "no base for a derived class, and RC4 is no block cipher");
     expect(accepts("NULL", "_Hash_p", 0) && rejects("NULLx", "_Hash_p") && rejects("", "_Hash_p"), "the null handle");
