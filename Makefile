@@ -14,6 +14,9 @@ override JOBS := $(or $(strip $(JOBS)),$(shell n=$$(nproc 2>/dev/null || echo 2)
 CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL
 TOOLS  := $(VENV)/.tools-installed
+# The system's CMake where it has one, else the one the tools step puts into
+# the environment from PyPI, so that a machine with only a compiler builds.
+CMAKE  := $(or $(shell command -v cmake 2>/dev/null),$(abspath $(VENV))/bin/cmake)
 BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find module ciphers hashes native -name '*.cpp' -o -name '*.h' -o -name '*.map') $(wildcard cmake/*) $(shell find stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
@@ -35,6 +38,7 @@ $(VPY):
 # test and bench dependencies come from the project's own extras.
 $(TOOLS): pyproject.toml | $(VPY)
 	$(VPY) -m pip install --quiet --disable-pip-version-check 'scikit-build-core>=0.11'
+	command -v cmake >/dev/null || $(VPY) -m pip install --quiet --disable-pip-version-check 'cmake>=3.18'
 	touch $@
 
 # Installs the project as a user's pip would (the test extra included), with
@@ -53,9 +57,9 @@ $(BUILT): $(TOOLS) $(SOURCES)
 # run against this build too.
 ASAN_DIR ?= build/sanitize
 sanitize: $(BUILT)
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DOCELOT_SANITIZE=ON -DOCELOT_FAULT_INJECTION=ON -DOCELOT_WERROR=ON \
+	$(CMAKE) -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DOCELOT_SANITIZE=ON -DOCELOT_FAULT_INJECTION=ON -DOCELOT_WERROR=ON \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) > /dev/null
-	cmake --build $(ASAN_DIR) -j$(JOBS)
+	$(CMAKE) --build $(ASAN_DIR) -j$(JOBS)
 	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -70,9 +74,9 @@ sanitize: $(BUILT)
 TSAN_DIR ?= build/tsan
 TSAN_TESTS ?= $(wildcard tests/test_*thread*.py)
 tsan: $(BUILT)
-	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELOT_TSAN=ON -DOCELOT_FAULT_INJECTION=ON -DOCELOT_WERROR=ON \
+	$(CMAKE) -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOCELOT_TSAN=ON -DOCELOT_FAULT_INJECTION=ON -DOCELOT_WERROR=ON \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) > /dev/null
-	cmake --build $(TSAN_DIR) -j$(JOBS)
+	$(CMAKE) --build $(TSAN_DIR) -j$(JOBS)
 	LD_PRELOAD="$$(g++ -print-file-name=libtsan.so)" \
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66 report_signal_unsafe=0" \
 	OCELOT_EXPECT_DIR=$(abspath $(TSAN_DIR)) PYTHONPATH=$(abspath $(TSAN_DIR)) \
@@ -146,10 +150,10 @@ bench-regression: $(BUILT)
 	old=$$(git rev-parse --short $(OLD)) && dir=$(REGRESSION_DIR)/$$old && \
 	if [ ! -e $$dir/build/CMakeCache.txt ]; then \
 	    rm -rf --one-file-system $$dir && mkdir -p $$dir/src && git archive $$old | tar -x -C $$dir/src && \
-	    cmake -S $$dir/src -B $$dir/build -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null; fi && \
-	cmake --build $$dir/build -j$(JOBS) > /dev/null && \
-	cmake -S . -B $(REGRESSION_DIR)/tree -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null && \
-	cmake --build $(REGRESSION_DIR)/tree -j$(JOBS) > /dev/null && \
+	    $(CMAKE) -S $$dir/src -B $$dir/build -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null; fi && \
+	$(CMAKE) --build $$dir/build -j$(JOBS) > /dev/null && \
+	$(CMAKE) -S . -B $(REGRESSION_DIR)/tree -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null && \
+	$(CMAKE) --build $(REGRESSION_DIR)/tree -j$(JOBS) > /dev/null && \
 	$(VPY) bench/compare_builds.py $$dir/build $(REGRESSION_DIR)/tree --reps 7 \
 	    --old-name "$(OLD) = $$old" --new-name "this tree, at $$(git log -1 --format=%h)$$(git diff --quiet HEAD || echo ' with changes')" \
 	    --out bench/results/regression-$$old.md
@@ -157,10 +161,10 @@ bench-regression: $(BUILT)
 # The usual build and one against the limited API of 3.11 (abi3), their
 # small calls side by side in one process.
 bench-abi3: $(BUILT)
-	cmake -S . -B build/abi3-off -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
-	cmake -S . -B build/abi3-on -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON -DOCELOT_LIMITED_API=ON > /dev/null
-	cmake --build build/abi3-off -j4 > /dev/null
-	cmake --build build/abi3-on -j4 > /dev/null
+	$(CMAKE) -S . -B build/abi3-off -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON > /dev/null
+	$(CMAKE) -S . -B build/abi3-on -DPython_EXECUTABLE=$(abspath $(VPY)) -DOCELOT_WERROR=ON -DOCELOT_LIMITED_API=ON > /dev/null
+	$(CMAKE) --build build/abi3-off -j4 > /dev/null
+	$(CMAKE) --build build/abi3-on -j4 > /dev/null
 	$(VPY) bench/side_by_side.py build/abi3-off build/abi3-on
 
 # The suite on every CPython 3.9 or newer this machine has, each in its own

@@ -75,6 +75,16 @@ HOOK_BUILD = pathlib.Path(__file__).resolve().parent.parent / "build" / "faults"
     f"{sys.implementation.cache_tag}{getattr(sys, 'abiflags', '')}"
 
 
+def cmake_program():
+    """The CMake to build with: the system's, else the one an environment
+    got from PyPI beside its interpreter (make's tools step puts it there on
+    a machine without one); None when neither is there."""
+    import shutil
+
+    beside = pathlib.Path(sys.executable).parent / "cmake"
+    return shutil.which("cmake") or (str(beside) if beside.exists() else None)
+
+
 @pytest.fixture(scope="session")
 def hook_build():
     """A directory whose Ocelot has the tests' hooks: the module under test's
@@ -82,15 +92,14 @@ def hook_build():
     the release build of this checkout made with them."""
     if has_test_hooks(Ocelot.__file__):
         return pathlib.Path(Ocelot.__file__).parent
-    import shutil
-
-    if not shutil.which("cmake"):
+    cmake = cmake_program()
+    if not cmake:
         pytest.skip("no cmake to build the module with the tests' hooks")
     root = pathlib.Path(__file__).resolve().parent.parent
-    configure = ["cmake", "-S", str(root), "-B", str(HOOK_BUILD), "-DOCELOT_FAULT_INJECTION=ON",
+    configure = [cmake, "-S", str(root), "-B", str(HOOK_BUILD), "-DOCELOT_FAULT_INJECTION=ON",
                  "-DOCELOT_WERROR=ON", f"-DPython_EXECUTABLE={sys.executable}"]
     subprocess.run(configure, check=True, capture_output=True, timeout=300)
-    subprocess.run(["cmake", "--build", str(HOOK_BUILD), "-j4", "--target", "Ocelot"], check=True,
+    subprocess.run([cmake, "--build", str(HOOK_BUILD), "-j4", "--target", "Ocelot"], check=True,
                    capture_output=True, timeout=900)
     return HOOK_BUILD
 

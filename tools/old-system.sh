@@ -2,7 +2,7 @@
 # The oldest system the wheels are tried on for real: Debian 11 (bullseye:
 # glibc 2.31, GCC 10, Python 3.9) in a chroot under build/old-system/ (needs
 # root), with nothing but a compiler, make, python3-dev and python3-venv, as
-# a fresh machine has.
+# a fresh machine has (CMake then comes from PyPI).
 #
 #   tools/old-system.sh [chroot] [wheel] [sdist]    (all three by default)
 #
@@ -52,6 +52,8 @@ for phase in "${phases[@]}"; do
             mount_system
             in_chroot bash -c "set -e; rm -rf /wheel-env /wheel-run; python3 -m venv /wheel-env
                 /wheel-env/bin/python -m pip install --quiet --disable-pip-version-check '/$wheel[test]'
+                # the tests' own build of the module (its test hooks) wants CMake, which this system lacks
+                /wheel-env/bin/python -m pip install --quiet --disable-pip-version-check 'cmake>=3.18'
                 mkdir /wheel-run; cd /wheel-run
                 OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider -rs \
                     --rootdir=/src /src/tests"
