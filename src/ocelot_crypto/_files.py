@@ -4,6 +4,7 @@ signals that end a job without leaving a temporary file behind."""
 
 import errno
 import os
+import select
 import signal
 import stat
 import sys
@@ -73,6 +74,7 @@ class _SignalState:
     pending = None     # a signal that arrived inside one
     stopping = False   # Stopped was raised: later signals are ignored, so cleanup runs to its end
     installed = ()
+    wakeup = None      # the read end of the pipe the interpreter writes a byte to for each signal
 
 
 _signals = _SignalState()
@@ -119,6 +121,9 @@ def catch_signals():
             signal.signal(signum, _on_signal)
             installed.append(signum)
     _signals.installed = tuple(installed)
+    read_end, write_end = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+    signal.set_wakeup_fd(write_end, warn_on_full_buffer=False)
+    _signals.wakeup = read_end
 
 
 def end_job():
@@ -132,6 +137,37 @@ def end_job():
         for signum in _signals.installed:
             signal.signal(signum, signal.SIG_DFL)
         _signals.installed = ()
+        if _signals.wakeup is not None:
+            os.close(signal.set_wakeup_fd(-1))
+            os.close(_signals.wakeup)
+            _signals.wakeup = None
+
+
+def _wait_readable(fd):
+    """Returns once fd can be read without blocking.
+
+    A signal that arrives while a read of a pipe is under way, before the
+    read blocks for want of data, interrupts nothing: the kernel has already
+    delivered it, the read then waits for more input, which may never come,
+    and the handler would run only after it. So input that can wait (a pipe,
+    a FIFO, a terminal) is waited for here, beside the pipe the interpreter
+    writes to for every signal: a signal ends the wait whenever it came, and
+    the handler runs at the loop's next turn, before any wait again."""
+    wakeup = _signals.wakeup
+    if wakeup is None:
+        return
+    poller = select.poll()
+    poller.register(fd, select.POLLIN)
+    poller.register(wakeup, select.POLLIN)
+    while True:
+        ready = {ready_fd for ready_fd, _ in poller.poll()}
+        if wakeup not in ready:
+            return
+        try:
+            while os.read(wakeup, 64):
+                pass
+        except BlockingIOError:
+            pass
 
 
 def _remove(name):
@@ -147,33 +183,48 @@ def _remove(name):
 
 
 class Input:
-    """A file to read, or standard input for None; a read error becomes a CommandError."""
+    """A file to read, or standard input for None; a read error becomes a CommandError.
+
+    read(n) gives n bytes, fewer only at the end of the input. The descriptor
+    is read directly, not through a buffered file, so that a pipe is waited
+    for where a signal can end the wait (see _wait_readable)."""
 
     def __init__(self, path):
         self.name = "stdin" if path is None else path
         self.owned = path is not None
-        if path is None:
-            if sys.stdin is None:
-                raise CommandError("stdin: standard input is closed")
-            self.stream = sys.stdin.buffer
-            return
         try:
-            self.stream = open(path, "rb")
-        except OSError as e:
-            raise CommandError(f"{path}: {e.strerror}") from None
-
-    def read(self, n=-1):
-        try:
-            return self.stream.read(n)
+            if path is None:
+                if sys.stdin is None:
+                    raise CommandError("stdin: standard input is closed")
+                self.fd = sys.stdin.fileno()
+            else:
+                self.fd = os.open(path, os.O_RDONLY | os.O_NOCTTY)
+            self.waits = not stat.S_ISREG(os.fstat(self.fd).st_mode)
         except OSError as e:
             raise CommandError(f"{self.name}: {e.strerror}") from None
 
+    def read(self, n):
+        pieces, got = [], 0
+        while got < n:
+            try:
+                if self.waits:
+                    _wait_readable(self.fd)
+                piece = os.read(self.fd, min(n - got, CHUNK))
+            except OSError as e:
+                raise CommandError(f"{self.name}: {e.strerror}") from None
+            if not piece:
+                break
+            pieces.append(piece)
+            got += len(piece)
+        return b"".join(pieces)
+
     def fileno(self):
-        return self.stream.fileno()
+        return self.fd
 
     def close(self):
-        if self.owned:
-            self.stream.close()
+        if self.owned and self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
 
 def open_input(path):
