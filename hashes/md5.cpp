@@ -1,6 +1,8 @@
 // MD5: the start values; buffering and padding are md32_stream.h's.
 #include "hashes/md5.h"
 
+#include <cstring>
+
 #include "hashes/md32_stream.h"
 
 namespace ocelot::md5 {
@@ -16,7 +18,7 @@ struct Algo {
 }  // namespace
 
 void init(Context& c) {
-    c = Context{};
+    std::memset(&c, 0, sizeof c);
     c.h[0] = 0x67452301u;
     c.h[1] = 0xEFCDAB89u;
     c.h[2] = 0x98BADCFEu;

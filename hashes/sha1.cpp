@@ -2,6 +2,8 @@
 // padding are md32_stream.h's.
 #include "hashes/sha1.h"
 
+#include <cstring>
+
 #include "ciphers/cpu_features.h"
 #include "hashes/md32_stream.h"
 
@@ -39,7 +41,7 @@ const char* form_name() {
 void compress(uint32_t h[5], const uint8_t* p, size_t blocks) { chosen_form()(h, p, blocks); }
 
 void init(Context& c) {
-    c = Context{};
+    std::memset(&c, 0, sizeof c);
     c.h[0] = 0x67452301u;
     c.h[1] = 0xEFCDAB89u;
     c.h[2] = 0x98BADCFEu;

@@ -92,25 +92,31 @@ inline uint32_t mix(uint32_t b, uint32_t c, uint32_t d, uint32_t e_plus) {
     else return (e_plus + (c & d)) + (b & (c ^ d));
 }
 
+// Step I, and beside every fourth step one group of the schedule: sixteen
+// steps ahead in this block, or in the last sixteen steps one of the next
+// block's first four, so that a block never starts by waiting for its words
+// (those one step later than the rest: where they went faster).
 template <int I>
-inline void step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, Schedule& w, const uint8_t* p) {
+inline void step(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, Schedule& w, const uint8_t* p,
+                 const uint8_t* next) {
     if constexpr (I % 4 == 0 && I + 16 < 80) schedule<(I + 16) / 4>(w, p);
+    if constexpr (I >= 65 && I % 4 == 1) schedule<(I - 65) / 4>(w, next);
     e = mix<I>(b, c, d, e + w.step_words[I]) + rotl(a, 5);
     b = rotl(b, 30);
 }
 
 template <int I>
-inline void five(Words& s, Schedule& w, const uint8_t* p) {
-    step<I>(s.a, s.b, s.c, s.d, s.e, w, p);
-    step<I + 1>(s.e, s.a, s.b, s.c, s.d, w, p);
-    step<I + 2>(s.d, s.e, s.a, s.b, s.c, w, p);
-    step<I + 3>(s.c, s.d, s.e, s.a, s.b, w, p);
-    step<I + 4>(s.b, s.c, s.d, s.e, s.a, w, p);
+inline void five(Words& s, Schedule& w, const uint8_t* p, const uint8_t* next) {
+    step<I>(s.a, s.b, s.c, s.d, s.e, w, p, next);
+    step<I + 1>(s.e, s.a, s.b, s.c, s.d, w, p, next);
+    step<I + 2>(s.d, s.e, s.a, s.b, s.c, w, p, next);
+    step<I + 3>(s.c, s.d, s.e, s.a, s.b, w, p, next);
+    step<I + 4>(s.b, s.c, s.d, s.e, s.a, w, p, next);
 }
 
 template <size_t... G>
-inline void all_steps(Words& s, Schedule& w, const uint8_t* p, std::index_sequence<G...>) {
-    (five<static_cast<int>(5 * G)>(s, w, p), ...);
+inline void all_steps(Words& s, Schedule& w, const uint8_t* p, const uint8_t* next, std::index_sequence<G...>) {
+    (five<static_cast<int>(5 * G)>(s, w, p, next), ...);
 }
 
 inline void compress_blocks(uint32_t h[5], const uint8_t* p, size_t blocks) {
@@ -118,13 +124,16 @@ inline void compress_blocks(uint32_t h[5], const uint8_t* p, size_t blocks) {
     Schedule w;
     w.step_words = w.wk;
     asm("" : "+r"(w.step_words));
+    if (blocks == 0) return;
+    schedule<0>(w, p);
+    schedule<1>(w, p);
+    schedule<2>(w, p);
+    schedule<3>(w, p);
     for (; blocks != 0; --blocks, p += kBlock) {
         Words s{h0, h1, h2, h3, h4};
-        schedule<0>(w, p);
-        schedule<1>(w, p);
-        schedule<2>(w, p);
-        schedule<3>(w, p);
-        all_steps(s, w, p, std::make_index_sequence<16>{});
+        // The last block makes its own first words again: nothing past the input is read.
+        const uint8_t* next = blocks > 1 ? p + kBlock : p;
+        all_steps(s, w, p, next, std::make_index_sequence<16>{});
         h0 += s.a;
         h1 += s.b;
         h2 += s.c;
