@@ -17,7 +17,21 @@ from conftest import hexbytes, read_vectors
 from ocelot_crypto.padding import pad
 
 OPENSSL = shutil.which("openssl")
-LEGACY = ["-provider", "legacy", "-provider", "default"]
+
+
+def openssl_version():
+    """(major, minor) of the openssl command here, or None."""
+    if not OPENSSL:
+        return None
+    words = subprocess.run([OPENSSL, "version"], capture_output=True, text=True, timeout=60).stdout.split()
+    numbers = words[1].split(".") if len(words) > 1 and words[0] == "OpenSSL" else []
+    return (int(numbers[0]), int(numbers[1])) if len(numbers) >= 2 and numbers[0].isdigit() else None
+
+
+# OpenSSL 3 keeps the old ciphers in its legacy provider; 1.1.1 has them built
+# in, and no -provider option.
+OPENSSL_VERSION = openssl_version()
+LEGACY = ["-provider", "legacy", "-provider", "default"] if OPENSSL_VERSION and OPENSSL_VERSION >= (3, 0) else []
 KEY16 = "00112233445566778899aabbccddeeff"
 IV = "0102030405060708"
 # Our name, the flat class, openssl's name for the same thing (None where there is none).
@@ -199,6 +213,22 @@ def test_enc_errors_leave_no_output(tmp_path, args, input, message):
 DGST = [("md5", "MD5"), ("sha1", "SHA1"), ("ripemd160", "RIPEMD-160")]
 
 
+def as_openssl_3_prints(output, label):
+    """openssl dgst's lines as OpenSSL 3 prints them, which the command line
+    follows: 1.1.1 names standard input "(stdin)" with no digest before it,
+    and RIPEMD-160 as "RIPEMD160"."""
+    if LEGACY:
+        return output
+    lines = []
+    for line in output.decode().splitlines(keepends=True):
+        if line.startswith("(stdin)= "):
+            line = label + line
+        elif line.startswith("RIPEMD160("):
+            line = "RIPEMD-160(" + line[len("RIPEMD160("):]
+        lines.append(line)
+    return "".join(lines).encode()
+
+
 @pytest.mark.skipif(not OPENSSL, reason="no openssl command")
 @pytest.mark.parametrize("name, label", DGST)
 def test_dgst_matches_openssl(tmp_path, name, label):
@@ -207,10 +237,12 @@ def test_dgst_matches_openssl(tmp_path, name, label):
         (tmp_path / f"f{i}").write_bytes(random.Random(i).randbytes(size))
         files.append(f"f{i}")
     ours = ok(cli("dgst", "-" + name, *files, cwd=tmp_path))
-    assert ours == subprocess.run([OPENSSL, "dgst", "-" + name, *files], capture_output=True, cwd=tmp_path).stdout
+    theirs = subprocess.run([OPENSSL, "dgst", "-" + name, *files], capture_output=True, cwd=tmp_path, timeout=120)
+    assert ours == as_openssl_3_prints(theirs.stdout, label)
     assert ours.decode().splitlines()[0].startswith(f"{label}(f0)= ")
     data = b"from a pipe" * 999
-    assert ok(cli("dgst", "-" + name, input=data)) == openssl("dgst", "-" + name, input=data)
+    assert ok(cli("dgst", "-" + name, input=data)) == as_openssl_3_prints(openssl("dgst", "-" + name, input=data),
+                                                                           label)
 
 
 def test_dgst_md2_and_the_flat_module():
