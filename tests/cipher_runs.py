@@ -57,10 +57,14 @@ def run_portable(test_file, *test_names, timeout=600):
 
 def build_native_check(tmp_path, name, sources, libraries=("-lcrypto",), timeout=180):
     """tests/native/<name>.cpp built with the sources (paths in the checkout)
-    into tmp_path, warnings as errors; skipped where there is no compiler."""
+    into tmp_path, warnings as errors; skipped where there is no compiler, or
+    no libcrypto to compare with when the check links it."""
     compiler = shutil.which("g++") or shutil.which("c++")
     if not compiler:
         pytest.skip("no C++ compiler")
+    if "-lcrypto" in libraries and not any(pathlib.Path(d, "openssl/opensslv.h").exists()
+                                           for d in ("/usr/include", "/usr/local/include")):
+        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
     program = tmp_path / name
     subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
                     str(ROOT / "tests/native" / f"{name}.cpp"), *[str(ROOT / s) for s in sources],
