@@ -99,9 +99,14 @@ def test_a_full_standard_output_is_one_line(tmp_path, args):
 
 
 @pytest.mark.timeout(60)
-def test_a_full_output_file_is_one_line(tmp_path):
+@pytest.mark.parametrize("args, size", [
+    (["enc", "-e", "-rc4", "-K", KEY16, "-out", "full"], 100_000),
+    (["enc", "-e", "-rc4", "-K", KEY16, "-out", "full"], 12),        # all of it still in a buffer at the end
+    (["dgst", "-sha1", "--save-state", "full"], 12),
+], ids=["enc", "enc-small", "dgst-save-state"])
+def test_a_full_output_file_is_one_line(tmp_path, args, size):
     os.symlink("/dev/full", tmp_path / "full")
-    proc = run(["enc", "-e", "-rc4", "-K", KEY16, "-out", "full"], tmp_path, input=bytes(100_000))
+    proc = run(args, tmp_path, input=bytes(size))
     assert_one_line(proc, "full: No space left on device")
     assert os.readlink(tmp_path / "full") == "/dev/full"
 

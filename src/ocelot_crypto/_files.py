@@ -342,7 +342,9 @@ class Output:
             os.close(fd)
             raise CommandError(f"{path}: {e.strerror}") from None
         if not regular:
-            self.stream = os.fdopen(fd, "wb")
+            # Unbuffered: what a failed job wrote is already out, and a write
+            # that fails leaves nothing behind for a later close to try again.
+            self.stream = os.fdopen(fd, "wb", buffering=0)
             return
         self.target = fd
         try:
@@ -375,7 +377,9 @@ class Output:
     def write(self, data):
         if data:
             try:
-                self.stream.write(data)
+                view = memoryview(data)
+                while view:   # an unbuffered stream may take part of it
+                    view = view[self.stream.write(view):]
             except OSError as e:
                 self._failed(e)
 
@@ -388,6 +392,7 @@ class Output:
     def commit(self):
         self.flush()
         if self.temp is None:
+            self._close_device()
             return
         try:
             with shielded:
@@ -409,8 +414,19 @@ class Output:
         except OSError as e:
             self._failed(e)
 
+    def _close_device(self):
+        if self.path is not None and self.temp is None and self.target is None and not self.stream.closed:
+            try:
+                self.stream.close()
+            except OSError as e:
+                self._failed(e)
+
     def abandon(self):
         with shielded:
+            try:
+                self._close_device()
+            except CommandError:   # the failure being reported already
+                pass
             if self.target is not None:
                 os.close(self.target)
                 self.target = None
