@@ -1,7 +1,6 @@
 """Digests: published answers, agreement with hashlib across block boundaries,
 a digest that never ends the computation, the root Hash and the entries that
 reach any hash object."""
-import pathlib
 import re
 
 import pytest
@@ -357,8 +356,6 @@ def test_native_md5_and_sha1_checks(tmp_path, monkeypatch):
     compression form this processor can run, each called directly; the
     digests take the SHA extensions where there are some and
     OCELOT_PORTABLE does not forbid them."""
-    if not any(pathlib.Path(d, "openssl/opensslv.h").exists() for d in ("/usr/include", "/usr/local/include")):
-        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
     program = build_native_check(tmp_path, "md5_sha1_check", CORE_DIGEST_SOURCES)
     monkeypatch.setenv("OCELOT_ROOT", str(ROOT))   # where the check finds tests/vectors
     flags = cpu_flags()

@@ -2,7 +2,6 @@
 import ctypes
 import ctypes.util
 import functools
-import pathlib
 import re
 
 import pytest
@@ -216,8 +215,6 @@ def test_a_deleted_rc4_is_refused(isolated):
 def test_native_rc4_checks(tmp_path):
     """The core's keystream and the class, on random keys of every length and
     random data in random pieces and in place, against libcrypto's RC4, in C++."""
-    if not any(pathlib.Path(d, "openssl/opensslv.h").exists() for d in ("/usr/include", "/usr/local/include")):
-        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
     program = build_native_check(tmp_path, "rc4_check", ["ciphers/rc4.cpp", "ciphers/rc4_stream.cpp",
                                                          "ciphers/cipher.cpp"])
     result = run_native_check(program, "0")
