@@ -37,6 +37,8 @@ $(VPY):
 # The build backend, so that builds reuse build/ instead of a throw-away tree;
 # test and bench dependencies come from the project's own extras.
 $(TOOLS): pyproject.toml | $(VPY)
+	@# an old system's venv has a pip without --config-settings (pip 22.1 added it)
+	$(VPY) -m pip install --quiet --disable-pip-version-check --upgrade 'pip>=23'
 	$(VPY) -m pip install --quiet --disable-pip-version-check 'scikit-build-core>=0.11'
 	command -v cmake >/dev/null || $(VPY) -m pip install --quiet --disable-pip-version-check 'cmake>=3.18'
 	touch $@
