@@ -8,7 +8,6 @@
 // -DOCELOT_GIL_RELEASE_MINIMUM=0 gives the lock up on every call, for
 // bench/gil_release_cost.py to time beside one that never does.
 #pragma once
-#include <cxxabi.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,7 +32,7 @@ namespace ocelot {
 [[gnu::noinline]] inline void take_gil_back(PyThreadState* state) noexcept {
     try {
         PyEval_RestoreThread(state);
-    } catch (abi::__forced_unwind&) {
+    } catch (...) {   // abi::__forced_unwind, the only thing that can come out of it; it has no object to name
         for (;;) pause();   // never returns, so the unwinding is never resumed
     }
 }

@@ -9,6 +9,7 @@ import subprocess
 import pytest
 
 import Ocelot
+from conftest import has_test_hooks
 
 HASHES = ["RIPEMDHash", "SHAHash", "MD5Hash", "MD2Hash"]
 BLOCK_CIPHERS = ["CASTCipher", "DES3Cipher", "DESCipher", "IDEACipher", "BlowfishCipher", "RC5Cipher", "RC2Cipher"]
@@ -130,7 +131,11 @@ def test_only_the_init_function_is_exported():
         pytest.skip("nm is not installed")
     out = subprocess.run([nm, "-D", "--defined-only", Ocelot.__file__], capture_output=True, text=True, check=True)
     symbols = {line.split()[-1] for line in out.stdout.splitlines() if line.strip()}
-    assert symbols == {"PyInit_Ocelot"}
+    expected = {"PyInit_Ocelot"}
+    if has_test_hooks(Ocelot.__file__):   # the sanitizer builds: the tests' hooks too, and nothing else
+        exports = (pathlib.Path(__file__).resolve().parent.parent / "module/exports_fault.map").read_text()
+        expected = set(re.findall(r"\b(?:PyInit|ocelot)_\w+", exports))
+    assert symbols == expected
 
 
 def test_positional_arguments_only():

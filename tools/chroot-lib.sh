@@ -57,7 +57,9 @@ mount_system() {
 in_chroot() {
     local pass=() name
     for name in $(compgen -e); do
-        case $name in PIP_DEFAULT_TIMEOUT|https_proxy|http_proxy|no_proxy|HTTPS_PROXY|HTTP_PROXY|NO_PROXY)
+        # The proxy, and the certificate bundle it may need (copied in at the same path)
+        case $name in PIP_DEFAULT_TIMEOUT|https_proxy|http_proxy|no_proxy|HTTPS_PROXY|HTTP_PROXY|NO_PROXY|\
+                      PIP_CERT|SSL_CERT_FILE|REQUESTS_CA_BUNDLE)
             pass+=("$name=${!name}") ;;
         esac
     done
