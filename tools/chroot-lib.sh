@@ -112,3 +112,5 @@ copy_checkout() {
     fi
 }
 
+# A phase that needs the chroot makes it first where it is missing.
+[ -f "$ROOT/.ocelot-packages" ] || [ "${phases[0]}" = chroot ] || phases=(chroot "${phases[@]}")

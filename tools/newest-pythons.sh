@@ -39,7 +39,6 @@ CHROOT_PYTHONS=$(for v in $NEWEST_PYTHONS; do printf 'python%s ' "$v"; done)
 # shellcheck source=tools/chroot-lib.sh
 . tools/chroot-lib.sh
 
-[ -f "$ROOT/.ocelot-packages" ] || [ "${phases[0]}" = chroot ] || phases=(chroot "${phases[@]}")
 for phase in "${phases[@]}"; do
     started=$SECONDS
     case $phase in

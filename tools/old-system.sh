@@ -37,7 +37,6 @@ copy_dist() {
     cp dist/*.tar.gz dist/*.whl "$ROOT/dist/" 2>/dev/null || true
 }
 
-[ -f "$ROOT/.ocelot-packages" ] || [ "${phases[0]}" = chroot ] || phases=(chroot "${phases[@]}")
 for phase in "${phases[@]}"; do
     started=$SECONDS
     case $phase in
