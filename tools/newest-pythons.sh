@@ -79,19 +79,24 @@ for phase in "${phases[@]}"; do
             copy_checkout
             rm -rf "$ROOT/dist" && mkdir -p "$ROOT/dist" && cp dist/*.whl "$ROOT/dist/"
             mount_system
-            for v in $NEWEST_PYTHONS; do
+            failed=()
+            for v in $NEWEST_PYTHONS; do   # each one, whatever the one before did
                 tag=cp${v/./}
                 wheel=$(cd "$ROOT" && ls dist/*-"$tag"-"$tag"-*.whl 2>/dev/null | head -n 1)
-                [ -n "$wheel" ] || { echo "newest-pythons: no $tag wheel in dist/" >&2; exit 1; }
-                in_chroot bash -c "set -e; rm -rf /wheel-env /wheel-run; python$v -m venv /wheel-env
+                [ -n "$wheel" ] || { echo "newest-pythons: no $tag wheel in dist/" >&2; failed+=("$v"); continue; }
+                if in_chroot bash -c "set -e; rm -rf /wheel-env /wheel-run; python$v -m venv /wheel-env
                     /wheel-env/bin/python -m pip install --quiet --disable-pip-version-check '/$wheel[test]'
                     mkdir /wheel-run; cd /wheel-run
                     OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider \
-                        --rootdir=/src /src/tests"
-                echo "newest-pythons: $(basename "$wheel") passed the suite"
+                        --rootdir=/src /src/tests"; then
+                    echo "newest-pythons: $(basename "$wheel") passed the suite"
+                else
+                    failed+=("$v")
+                fi
             done
             unmount_all
-            echo "newest-pythons: wheels for $NEWEST_PYTHONS checked in $(seconds "$started") s" ;;
+            echo "newest-pythons: wheels for $NEWEST_PYTHONS checked in $(seconds "$started") s${failed[*]:+; failed: ${failed[*]}}"
+            [ ${#failed[@]} -eq 0 ] ;;
         *)
             echo "newest-pythons: no phase '$phase' (chroot, test, sanitize, wheels, dist-check)" >&2
             exit 2 ;;
