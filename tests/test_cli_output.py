@@ -312,8 +312,12 @@ def test_a_signal_in_the_middle_of_a_job_leaves_no_file(tmp_path, job, signum, e
     if existing:
         (tmp_path / output).write_bytes(b"old contents")
     fd = fifo_held_open(tmp_path / "fifo")   # held open: the child never sees the input end
+    # The signal's own default disposition in the child: a run started in the
+    # background by a shell without job control inherits SIGINT ignored, and
+    # an ignored signal stays ignored, as it should.
     proc = subprocess.Popen([sys.executable, "-m", "ocelot_crypto", *args], cwd=tmp_path,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            preexec_fn=lambda: signal.signal(signum, signal.SIG_DFL))
     try:
         _feed(fd, bytes(CHUNK + CHUNK // 2), proc)
         _wait_for(lambda: in_the_middle(tmp_path), proc, "the job under way")
