@@ -13,6 +13,11 @@ VPY       := $(VENV)/bin/python
 override JOBS := $(or $(strip $(JOBS)),$(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n))
 CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL
+# The suite's worker processes (pytest-xdist), as many as compile jobs: the
+# suite spends much of its time in child interpreters and native checks that
+# one process leaves waiting. TEST_JOBS=1 runs it in this process alone.
+TEST_JOBS ?= $(JOBS)
+PYTEST_JOBS := $(if $(filter 1,$(TEST_JOBS)),,-n $(TEST_JOBS))
 TOOLS  := $(VENV)/.tools-installed
 # The system's CMake where it has one, else the one the tools step puts into
 # the environment from PyPI, so that a machine with only a compiler builds.
@@ -27,7 +32,7 @@ demo: $(BUILT)
 	$(VPY) examples/demo.py
 
 test: $(BUILT)
-	$(VPY) -m pytest -q
+	$(VPY) -m pytest -q $(PYTEST_JOBS)
 
 build: $(BUILT)
 
@@ -68,7 +73,7 @@ sanitize: $(BUILT)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	PYCRYPTODOME_DISABLE_DEEPBIND=1 \
 	OCELOT_EXPECT_DIR=$(abspath $(ASAN_DIR)) PYTHONPATH=$(abspath $(ASAN_DIR)) \
-	    $(VPY) -m pytest -q -p no:cacheprovider
+	    $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_JOBS)
 
 # The thread tests against a build with ThreadSanitizer, its runtime preloaded
 # into the stock interpreter (which is not instrumented: the races it can see
@@ -85,7 +90,7 @@ tsan: $(BUILT)
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66 report_signal_unsafe=0" \
 	PYCRYPTODOME_DISABLE_DEEPBIND=1 \
 	OCELOT_EXPECT_DIR=$(abspath $(TSAN_DIR)) PYTHONPATH=$(abspath $(TSAN_DIR)) \
-	    $(VPY) -m pytest -q -p no:cacheprovider $(TSAN_TESTS)
+	    $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_JOBS) $(TSAN_TESTS)
 
 # The core's own checks, native and without an interpreter: the modes against
 # OpenSSL's own loops, the classes' rules, digests, state strings and hex.

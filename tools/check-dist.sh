@@ -15,6 +15,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ocelot-dist-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=()
 checked=0
+# The suite's worker processes, as make test has them.
+jobs=$(n=$(nproc); [ "$n" -gt 4 ] && n=4; echo "$n")
 
 run_suite() {  # VERSION EXE
     local ver=$1 exe=$2 tag wheel env run extras=test
@@ -27,7 +29,7 @@ run_suite() {  # VERSION EXE
     "$env/bin/python" -m pip install --quiet --disable-pip-version-check "$checkout/$wheel[$extras]" || {
         failed+=("$ver (install)"); return; }
     echo "dist-check: $(basename "$wheel") into a venv of $("$exe" -V)"
-    (cd "$run" && OCELOT_EXPECT_DIR="$env" "$env/bin/python" -m pytest -q -p no:cacheprovider \
+    (cd "$run" && OCELOT_EXPECT_DIR="$env" "$env/bin/python" -m pytest -q -p no:cacheprovider -n "$jobs" \
         --rootdir="$checkout" "$checkout/tests") || failed+=("$ver (suite)")
     if [ "$extras" = test,typecheck ]; then
         (cd "$run" && "$env/bin/python" "$checkout/tests/typing/check.py") || failed+=("$ver (types)")

@@ -87,7 +87,7 @@ for phase in "${phases[@]}"; do
                 if in_chroot bash -c "set -e; rm -rf /wheel-env /wheel-run; python$v -m venv /wheel-env
                     /wheel-env/bin/python -m pip install --quiet --disable-pip-version-check '/$wheel[test]'
                     mkdir /wheel-run; cd /wheel-run
-                    OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider \
+                    OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider -n $JOBS \
                         --rootdir=/src /src/tests"; then
                     echo "newest-pythons: $(basename "$wheel") passed the suite"
                 else

@@ -54,7 +54,7 @@ for phase in "${phases[@]}"; do
                 # the tests' own build of the module (its test hooks) wants CMake, which this system lacks
                 /wheel-env/bin/python -m pip install --quiet --disable-pip-version-check 'cmake>=3.18'
                 mkdir /wheel-run; cd /wheel-run
-                OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider -rs \
+                OCELOT_EXPECT_DIR=/wheel-env /wheel-env/bin/python -m pytest -q -p no:cacheprovider -rs -n $JOBS \
                     --rootdir=/src /src/tests"
             unmount_all
             echo "old-system: $(basename "$wheel") installed and tested on $SUITE in $(seconds "$started") s" ;;
