@@ -100,7 +100,8 @@ CIPHERS = {
     "rc4": CipherSpec(ARC4, 0, 16),
     "rc4-40": CipherSpec(ARC4, 0, 5),
 }
-# openssl enc's other names: the bare family names for the CBC forms.
+# openssl enc's other names: the bare family names for the CBC forms, des3,
+# and the -ecb spellings of the triple DES names that are bare for ECB.
 ALIASES = {
     "bf": "bf-cbc", "blowfish": "bf-cbc", "cast": "cast5-cbc", "cast-cbc": "cast5-cbc", "des": "des-cbc",
     "des-ede-ecb": "des-ede", "des-ede3-ecb": "des-ede3", "des3": "des-ede3-cbc", "desx": "desx-cbc",
@@ -122,6 +123,8 @@ HELP_HINT = "python -m ocelot_crypto enc -help lists them"
 LIST_HINT = "python -m ocelot_crypto enc -list names them"
 # How much of the input is kept to say, when a decryption fails, what the input looks like.
 START_BYTES = 64
+# Base64 text, as far as its start tells: 12 characters or more (one block is
+# 12 with its "="), which ciphertext gives by chance about once in 10**7.
 _BASE64_TEXT = re.compile(rb"[A-Za-z0-9+/=\r\n]{12,}")
 
 
