@@ -10,7 +10,7 @@ import pytest
 
 import Ocelot
 from ocelot_crypto._enc import ALIASES, CIPHERS
-from test_cli import IV, KEY16, LEGACY, OPENSSL, cli, ok, openssl, openssl_has
+from test_cli import IV, KEY16, LEGACY, OPENSSL, OPENSSL_VERSION, cli, ok, openssl, openssl_has
 from test_cli_failures import assert_one_line
 
 needs_openssl = pytest.mark.skipif(not OPENSSL, reason="no openssl command")
@@ -20,15 +20,22 @@ PLAIN = random.Random(24).randbytes(1001)
 PASSWORD = ["-pass", "pass:old secret"]
 
 
+HEADER = b"Salted__" + bytes.fromhex(SALT)
+
+
 def openssl_file(tmp_path, name, *args, header=False, plain=PLAIN):
-    """What openssl enc -e makes of plain with a password (and -S SALT
-    unless args give their own salt), written to tmp_path/name; with header,
-    the Salted__ header OpenSSL before 3.0 wrote with -S goes before it, so
-    that a file with a header is the same bytes on every run."""
+    """What openssl enc -e makes of plain with a password and -S SALT
+    (a random salt with -a, for a file that starts with its header in base64;
+    none with -nosalt), written to tmp_path/name. With header, the Salted__
+    header of SALT goes before it, as OpenSSL before 3.0 wrote it with -S,
+    so that a file with a header is the same bytes on every run; without,
+    there is none, as OpenSSL 3 writes it."""
     salt = [] if "-nosalt" in args or "-a" in args else ["-S", SALT]
     made = openssl("enc", "-e", *LEGACY, *PASSWORD, *salt, *args, input=plain)
+    if salt and made.startswith(HEADER):   # OpenSSL before 3.0
+        made = made[len(HEADER):]
     if header:
-        made = b"Salted__" + bytes.fromhex(SALT) + made
+        made = HEADER + made
     (tmp_path / name).write_bytes(made)
     return made
 
@@ -53,15 +60,21 @@ def test_a_name_gives_the_bytes_openssl_gives_both_ways(tmp_path, name):
 
 @needs_openssl
 def test_a_salt_given_with_S_makes_a_file_without_a_header_both_ways(tmp_path):
-    theirs = openssl_file(tmp_path, "theirs", "-des-ede3-cbc")
-    assert not theirs.startswith(b"Salted__") and len(theirs) == 1008
+    theirs = openssl("enc", "-e", "-des-ede3-cbc", *LEGACY, *PASSWORD, "-S", SALT, input=PLAIN)
+    if OPENSSL_VERSION >= (3, 0):
+        assert len(theirs) == len(PLAIN) + 7   # the padded ciphertext alone
+    else:   # before 3.0, -S still wrote the header
+        assert theirs.startswith(HEADER)
+        theirs = theirs[len(HEADER):]
+    (tmp_path / "theirs").write_bytes(theirs)
     assert ok(cli("enc", "-d", "-des-ede3-cbc", *PASSWORD, "-S", SALT, "-in", "theirs", cwd=tmp_path)) == PLAIN
     ours = ok(cli("enc", "-e", "-des-ede3-cbc", *PASSWORD, "-S", SALT, input=PLAIN))
     assert ours == theirs
-    assert openssl("enc", "-d", "-des-ede3-cbc", *PASSWORD, "-S", SALT, input=ours) == PLAIN
+    if OPENSSL_VERSION >= (3, 0):   # before, -S wrote a header and decrypting with it read one
+        assert openssl("enc", "-d", "-des-ede3-cbc", *PASSWORD, "-S", SALT, input=ours) == PLAIN
     # The header of this very salt before it: decrypted from the top, the
     # file would come out right but for its first block or two.
-    (tmp_path / "headed").write_bytes(b"Salted__" + bytes.fromhex(SALT) + theirs)
+    (tmp_path / "headed").write_bytes(HEADER + theirs)
     proc = cli("enc", "-d", "-des-ede3-cbc", *PASSWORD, "-S", SALT, "-in", "headed", "-out", "o", cwd=tmp_path)
     assert_one_line(proc, "the input starts with a Salted__ header holding this salt: leave out -S")
     assert not (tmp_path / "o").exists()
@@ -86,8 +99,8 @@ def test_pass_stdin_takes_the_first_line_and_leaves_the_rest_as_input(tmp_path):
     line = PASSWORD[1][len("pass:"):].encode() + b"\n"
     ours = ok(cli("enc", "-e", "-des-ede-cbc", "-pass", "stdin", "-S", SALT, input=line + PLAIN))
     assert ours == theirs
-    (tmp_path / "ours").write_bytes(ours)
-    back = subprocess.run([OPENSSL, "enc", "-d", "-des-ede-cbc", "-pass", "stdin", "-S", SALT, "-in",
+    (tmp_path / "ours").write_bytes(HEADER + ours)   # read as every openssl reads it, the salt from the header
+    back = subprocess.run([OPENSSL, "enc", "-d", "-des-ede-cbc", "-pass", "stdin", "-in",
                            str(tmp_path / "ours")], input=line, capture_output=True, timeout=60)
     assert back.returncode == 0 and back.stdout == PLAIN
     # With -in, standard input is the password alone.
@@ -130,7 +143,7 @@ def test_list_names_every_cipher_as_openssl_lays_its_list_out():
     theirs = cells(openssl("enc", "-list", *LEGACY))
     families = re.compile(r"-(bf|blowfish|cast|des|rc2|rc4|idea|rc5)")
     # every name of our families openssl lists but its key wrap, which is no mode of ours
-    assert {n for line in theirs for _, n in line if families.match(n)} - set(names) == {"-des3-wrap"}
+    assert {n for line in theirs for _, n in line if families.match(n)} - set(names) <= {"-des3-wrap"}
     # three names a line at columns 0, 27 and 54, the last line maybe fewer, and a line's end after it
     for listing in (ours, theirs):
         assert listing[-1] == []

@@ -27,7 +27,6 @@ follows that line is the input unless -in names another.
 
 import os
 import re
-import textwrap
 from dataclasses import dataclass, field
 from typing import Dict, Optional
 
@@ -133,6 +132,8 @@ def cipher_names():
 
 
 def help_text():
+    import textwrap   # here: the help alone needs it, and every run would pay for its import
+
     names = textwrap.fill("  ".join("-" + n for n in cipher_names()), 100, initial_indent="    ",
                           subsequent_indent="    ", break_on_hyphens=False)
     return f"{__doc__.strip()}\n\nCiphers:\n{names}\n"
