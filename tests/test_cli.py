@@ -198,7 +198,7 @@ def test_files_in_and_out(tmp_path):
     (["-d", "-bf-cbc", "-k", "pw"], b"NotSalted_______xxxxxxxx", "bad magic number"),
     (["-e", "-bf-ecb", "-K", KEY16, "-nopad"], b"123", "not a whole number of 8-byte blocks"),
     (["-e", "-bf-cbc", "-K", KEY16, "-iv", IV, "-in", "missing"], b"", "missing: No such file"),
-    (["-e", "-aes-128-cbc", "-K", KEY16], b"", "unknown option -aes-128-cbc"),
+    (["-e", "-aes-128-cbc", "-K", KEY16], b"", "unknown cipher -aes-128-cbc"),
     (["-e", "-bf-cbc"], b"", "give -K HEX"),
     (["-e", "-rc5-cbc", "-K", KEY16, "-iv", IV, "-rounds", "10"], b"", "rounds must be 8, 12 or 16"),
 ])

@@ -62,7 +62,7 @@ CASES = [
     (["enc", "-d", "-bf-cbc", "-k", "pw"], b"Salted__abc", "bad magic number"),
     (["enc", "-d", "-bf-cbc", "-k", "pw", "-a"], b"U2FsdGVkX1", "bad"),
     (["enc", "-d", "-bf-cbc", "-k", "pw", "-a"], b"U2Fsd*GVkX1", "bad base64"),
-    (["enc", "-e", "-aes-128-cbc", "-K", KEY16], b"", "unknown option -aes-128-cbc"),
+    (["enc", "-e", "-aes-128-cbc", "-K", KEY16], b"", "unknown cipher -aes-128-cbc"),
     (["dgst", "-sha257"], b"", "unknown option -sha257"),
     (["dgst"], b"", "choose a digest: -md2, -md5, -sha1, -ripemd160"),
     (ENC + ["-pass", "env:OCELOT_TEST_NO_SUCH_VARIABLE"], b"x", "no such variable"),

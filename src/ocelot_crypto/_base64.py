@@ -53,7 +53,7 @@ class Base64Input:
         try:
             self.decoded += binascii.a2b_base64(text[:usable])
         except binascii.Error:
-            raise CommandError("enc: bad base64 input (-a)") from None
+            raise CommandError("enc: bad base64 input (-a): the input is not base64 text; made without -a?") from None
 
     def read(self, n=-1):
         while not self.ended and (n < 0 or len(self.decoded) < n):
