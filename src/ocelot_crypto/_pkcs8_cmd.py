@@ -1,13 +1,13 @@
 """`pkcs8`: an encrypted private key opened with its password, as `openssl pkcs8` does.
 
     pkcs8 [-in F] [-inform PEM|DER] [-passin pass:X|env:V|file:F|fd:N|stdin]
-        [-out G] [-outform PEM|DER]
+        [-out G]
 
 Reads PKCS#8 EncryptedPrivateKeyInfo (PEM "ENCRYPTED PRIVATE KEY", or DER
 with -inform DER) and the older PEM keys with Proc-Type and DEK-Info headers
-(RSA, DSA and EC), and writes the key unencrypted as PKCS#8 PrivateKeyInfo:
-PEM "PRIVATE KEY" as openssl prints it, or DER with -outform DER. Keys that
-are not encrypted are read too, without -passin.
+(RSA, DSA and EC), and writes the key unencrypted as PKCS#8 PrivateKeyInfo,
+PEM "PRIVATE KEY" as openssl prints it. Keys that are not encrypted are read
+too, without -passin.
 
 Schemes: PKCS#5 PBES1 (MD2/MD5/SHA-1 with DES or RC2-64), PKCS#12 PBE
 (SHA-1 with RC4, RC2, two- and three-key triple DES) and PBES2 with PBKDF2
@@ -26,7 +26,7 @@ from ocelot_crypto._files import CommandError, Output
 from ocelot_crypto._keyfiles import file_option, parse, password, read_input
 
 NAME = "pkcs8"
-VALUED = ("-in", "-inform", "-passin", "-out", "-outform")
+VALUED = ("-in", "-inform", "-passin", "-out")
 FORMS = ("PEM", "DER")
 
 
@@ -39,7 +39,7 @@ def _form(options, option):
 
 def run(args):
     options = parse(NAME, args, VALUED, ())
-    inform, outform = _form(options, "-inform"), _form(options, "-outform")
+    inform = _form(options, "-inform")
     in_path = file_option(options, "-in")
     secret = password(NAME, options, in_path)
     data = read_input(NAME, in_path)
@@ -58,7 +58,7 @@ def run(args):
         raise CommandError(f"{NAME}: {label}: {message}") from None
     out = Output(file_option(options, "-out"))
     try:
-        out.write(pkcs8.to_pem(der) if outform == "PEM" else der)
+        out.write(pkcs8.to_pem(der))
         out.commit()
     except BaseException:
         out.abandon()
