@@ -12,7 +12,7 @@ from __future__ import annotations
 
 from typing import Optional
 
-from asn1crypto import algos, core
+from asn1crypto import algos, core  # type: ignore[import-untyped]
 
 from ocelot_crypto import ARC4, CAST, DES, DES3, RC2, Blowfish, kdf
 from ocelot_crypto._modes import MODE_CBC
@@ -182,7 +182,7 @@ def _pbes2(params, data, password):
     if cipher_oid not in _PBES2_CIPHERS:
         raise Refused(f"unsupported cipher {_name(cipher_oid)}")
     module, default_size, _ = _PBES2_CIPHERS[cipher_oid]
-    key_size: Optional[int] = pbkdf2["key_length"].native
+    key_size = pbkdf2["key_length"].native
     if key_size is None:
         key_size = default_size
     if module is DES3 and key_size != 24 or module is DES and key_size != 8 or not 1 <= key_size <= 128:

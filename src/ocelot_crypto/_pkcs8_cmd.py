@@ -19,7 +19,7 @@ The output appears only when the whole key was read; a wrong password is one
 line on standard error, exit status 1, and nothing written.
 """
 
-from asn1crypto import pem
+from asn1crypto import pem  # type: ignore[import-untyped]
 
 from ocelot_crypto import pkcs8
 from ocelot_crypto._files import CommandError, Output

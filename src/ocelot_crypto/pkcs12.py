@@ -22,7 +22,7 @@ import hmac
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
-from asn1crypto import pkcs12
+from asn1crypto import pkcs12  # type: ignore[import-untyped]
 
 from ocelot_crypto import _pbe, kdf, pkcs8
 from ocelot_crypto._pbe import Refused

@@ -30,7 +30,7 @@ from typing import Optional, Union
 # traditional RSA, DSA and EC keys, PKCS#12's bags, PKCS#5's and PKCS#12's
 # algorithm parameters, the RC2 parameter), reads DER strictly, and wraps a
 # traditional key in PrivateKeyInfo as openssl does.
-from asn1crypto import core, keys, pem
+from asn1crypto import core, keys, pem  # type: ignore[import-untyped]
 
 from ocelot_crypto import CAST, DES, DES3, IDEA, RC2, Blowfish, _pbe, kdf
 from ocelot_crypto._pbe import Refused
