@@ -79,8 +79,9 @@ def test_command_line(keys, tmp_path):
     assert proc.returncode == 0 and out.read_bytes() == keys.pkcs8["rsa"]
     proc = ours("pkcs12", "-in", path, "-passin", "pass:pw", "-nodes", "-nokeys")
     assert pem_blocks(proc.stdout) == [b for b in pem_blocks(expected) if b"CERTIFICATE" in b]
-    proc = ours("pkcs12", "-in", path, "-passin", "pass:pw")
-    assert proc.returncode == 1 and b"give -nodes" in proc.stderr and proc.stdout == b""
+    for args, message in [([], b"give -nodes"), (["-nodes"], b"give the file's password with -passin")]:
+        proc = ours("pkcs12", "-in", path, *([] if args == ["-nodes"] else ["-passin", "pass:pw"]), *args)
+        assert proc.returncode == 1 and message in proc.stderr and proc.stdout == b"", args
 
 
 @pytest.fixture(scope="module")

@@ -37,7 +37,10 @@ def run(args):
     try:
         contents = pkcs12.load(data, b"" if secret is None else secret)
     except ValueError as e:
-        raise CommandError(f"{NAME}: {label}: {e}") from None
+        message = str(e)
+        if secret is None and message == pkcs12.MAC_FAILURE:   # openssl would have asked for it
+            message = "MAC verification failed: give the file's password with -passin"
+        raise CommandError(f"{NAME}: {label}: {message}") from None
     blocks = []
     for kind, der in contents.items:
         if kind == "key" and "-nokeys" not in options:
