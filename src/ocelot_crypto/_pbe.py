@@ -12,6 +12,7 @@ from __future__ import annotations
 
 from typing import Optional
 
+# asn1crypto for the ASN.1: pkcs8.py says why.
 from asn1crypto import algos, core  # type: ignore[import-untyped]
 
 from ocelot_crypto import ARC4, CAST, DES, DES3, RC2, Blowfish, kdf

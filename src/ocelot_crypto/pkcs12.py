@@ -22,6 +22,7 @@ import hmac
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
+# asn1crypto for the ASN.1: pkcs8.py says why.
 from asn1crypto import pkcs12  # type: ignore[import-untyped]
 
 from ocelot_crypto import _pbe, kdf, pkcs8
