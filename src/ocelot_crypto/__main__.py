@@ -4,9 +4,12 @@ import os
 import sys
 
 from ocelot_crypto import _dgst, _enc
+from ocelot_crypto import _pkcs8_cmd, _pkcs12_cmd
 from ocelot_crypto._files import CommandError, Output, Stopped, catch_signals, end_job, report
 
 COMMANDS = {"dgst": _dgst, "enc": _enc}
+COMMANDS["pkcs8"] = _pkcs8_cmd
+COMMANDS["pkcs12"] = _pkcs12_cmd
 USAGE = "usage: python -m ocelot_crypto dgst|enc [options]   (python -m ocelot_crypto COMMAND -help for more)"
 # openssl prints its help for -help; -h and --help are what everyone else answers to.
 HELP = ("-help", "-h", "--help")
@@ -46,7 +49,8 @@ def _help(command):
 
 def _commands():
     # Each command's first line of help, less the "`name`: " it begins with.
-    return "".join(f"  {name:6}{command.__doc__.strip().splitlines()[0].split(': ', 1)[-1]}\n"
+    width = max(map(len, COMMANDS)) + 2
+    return "".join(f"  {name:{width}}{command.__doc__.strip().splitlines()[0].split(': ', 1)[-1]}\n"
                    for name, command in COMMANDS.items())
 
 
