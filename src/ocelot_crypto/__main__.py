@@ -3,10 +3,10 @@
 import os
 import sys
 
-from ocelot_crypto import _dgst, _enc
+from ocelot_crypto import _dgst, _enc, _pgp_cmd
 from ocelot_crypto._files import CommandError, Output, Stopped, catch_signals, end_job, report
 
-COMMANDS = {"dgst": _dgst, "enc": _enc}
+COMMANDS = {"dgst": _dgst, "enc": _enc, "pgp": _pgp_cmd}
 USAGE = "usage: python -m ocelot_crypto dgst|enc [options]   (python -m ocelot_crypto COMMAND -help for more)"
 # openssl prints its help for -help; -h and --help are what everyone else answers to.
 HELP = ("-help", "-h", "--help")
