@@ -1,13 +1,16 @@
 """`pgp -d` and ocelot_crypto.openpgp against messages the real gpg makes at test
 time: every cipher, S2K mode and digest, compression, armor, SED and SEIPD, an
 SKESK with its own session key, RFC 1991's bare SED; and the failures of
-damaged, cut, altered and wrongly keyed messages."""
+damaged, cut, altered and wrongly keyed messages. `pgp -e`'s messages, which
+gpg must decrypt."""
 import os
 import shutil
 import subprocess
 import sys
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 from ocelot_crypto import openpgp
 
@@ -20,7 +23,15 @@ PASS = "correct horse"
 def home(tmp_path_factory):
     home = tmp_path_factory.mktemp("gnupg")
     home.chmod(0o700)
-    return home
+    yield home
+    stop_agent(home)
+
+
+def stop_agent(home):
+    """gpg started an agent for this home; it would outlive the tests."""
+    if shutil.which("gpgconf"):
+        subprocess.run(["gpgconf", "--homedir", str(home), "--kill", "gpg-agent"], timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 @pytest.fixture(scope="module")
@@ -72,10 +83,9 @@ CASES = {
 
 @pytest.mark.parametrize("name", CASES)
 def test_gpg_messages(name, home, plain, tmp_path):
+    # The library here, the command line in the tests below: a process per case would double the time.
     gpg(home, "--symmetric", *CASES[name], "-o", str(tmp_path / "m.gpg"), str(plain))
-    proc = pgp(["-d", "-pass", f"pass:{PASS}", "-in", "m.gpg", "-out", "m.out"], tmp_path)
-    assert proc.returncode == 0, proc.stderr
-    assert (tmp_path / "m.out").read_bytes() == plain.read_bytes()
+    assert openpgp.decrypt((tmp_path / "m.gpg").read_bytes(), PASS.encode()) == plain.read_bytes()
 
 
 def test_streamed_gpg_message(home, plain, tmp_path):
@@ -186,9 +196,13 @@ def test_hostile_input(name, messages, tmp_path):
 
 
 @pytest.mark.parametrize("args, said", [
-    (["-pass", "pass:x", "-in", "m.gpg"], "give -d"),
+    (["-pass", "pass:x", "-in", "m.gpg"], "give -d to decrypt or -e to encrypt"),
     (["-d", "-in", "m.gpg"], "give -pass"),
-    (["-d", "-e", "-pass", "pass:x"], "unknown option -e"),
+    (["-d", "-e", "-pass", "pass:x"], "give -d or -e, not both"),
+    (["-d", "-x", "-pass", "pass:x"], "unknown option -x"),
+    (["-d", "-a", "-pass", "pass:x", "-in", "m.gpg"], "-a goes with -e only"),
+    (["-e", "-cipher-algo", "AES", "-pass", "pass:x", "-in", "m.gpg"], "-cipher-algo takes IDEA, 3DES, CAST5, BLOWFISH"),
+    (["-e", "-s2k-count", "1023", "-pass", "pass:x", "-in", "m.gpg"], "-s2k-count takes a whole number from 1024"),
     (["-d", "-pass", "env:OCELOT_NO_SUCH_VARIABLE", "-in", "m.gpg"], "no such variable"),
     (["-d", "-pass", "file:missing", "-in", "m.gpg"], "missing: No such file or directory"),
     (["-d", "-pass", "stdin"], "-pass stdin needs -in FILE"),
@@ -208,3 +222,48 @@ def test_passphrase_sources(messages, plain, tmp_path):
         proc = subprocess.run([sys.executable, "-m", "ocelot_crypto", "pgp", "-d", "-pass", source, "-in", "m.gpg"],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, cwd=tmp_path, env=env)
         assert proc.returncode == 0 and proc.stdout == plain.read_bytes(), proc.stderr
+
+
+# ---- encryption --------------------------------------------------------------
+
+
+@pytest.mark.parametrize("args", [
+    ["-cipher-algo", "IDEA", "-s2k-count", "1024"],
+    ["-cipher-algo", "3des", "-s2k-count", "100000"],
+    ["-cipher-algo", "CAST5", "-s2k-count", "1024", "-a"],
+    ["-cipher-algo", "BLOWFISH", "-s2k-count", "1024"],
+    [],   # 3DES and the largest count
+], ids=["idea", "3des", "cast5-armor", "blowfish", "defaults"])
+def test_gpg_decrypts_ours(args, home, plain, tmp_path):
+    proc = pgp(["-e", "-pass", f"pass:{PASS}", *args, "-in", str(plain), "-out", "m.gpg"], tmp_path)
+    assert proc.returncode == 0, proc.stderr
+    message = (tmp_path / "m.gpg").read_bytes()
+    assert message.startswith(b"-----BEGIN PGP MESSAGE-----\n") == ("-a" in args)
+    assert gpg(home, "--decrypt", str(tmp_path / "m.gpg")) == plain.read_bytes()
+    listed = subprocess.run([GPG, "--homedir", str(home), "--batch", "--pinentry-mode", "loopback", "--passphrase",
+                             PASS, "--list-packets", str(tmp_path / "m.gpg")],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60).stdout.decode()
+    assert "mdc_method: 2" in listed and f'name="{plain.name}"' in listed
+
+
+def test_gpg_reads_partial_lengths(home, monkeypatch):
+    """A body past four bytes' length goes in partial lengths: shown with the limit lowered to 1 KiB."""
+    monkeypatch.setattr(openpgp, "_DEFINITE_LIMIT", 1024)
+    monkeypatch.setattr(openpgp, "_PARTIAL_POWER", 9)
+    data = os.urandom(5000)
+    message = openpgp.encrypt(data, PASS.encode(), "BLOWFISH", s2k_count=1024)
+    assert message[15] == 0xD2 and message[16] == 224 + 9   # after the SKESK: SEIPD in 512-byte parts
+    assert gpg(home, "--decrypt", input=message) == data
+    assert openpgp.decrypt(message, PASS.encode()) == data
+
+
+@settings(max_examples=40, deadline=None)
+@given(st.binary(max_size=9000), st.sampled_from(sorted(openpgp.CIPHER_NAMES)), st.integers(1024, 65011712),
+       st.booleans())
+def test_encrypt_round_trip(data, cipher, count, armored):
+    message = openpgp.encrypt(data, b"pw", cipher, armored=armored, s2k_count=min(count, 20000))
+    assert openpgp.decrypt(message, b"pw") == data
+    # The count byte says the smallest count at least the one asked for.
+    c = openpgp._count_byte(count)
+    assert (16 + (c & 15)) << ((c >> 4) + 6) >= count
+    assert c == 0 or (16 + ((c - 1) & 15)) << (((c - 1) >> 4) + 6) < count

@@ -10,6 +10,7 @@ from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
 from ocelot_crypto import openpgp
+from test_openpgp import stop_agent
 
 GPG = shutil.which("gpg")
 PASS = b"pw"
@@ -108,6 +109,7 @@ def samples(tmp_path_factory):
             [GPG, "--homedir", str(home), "--batch", "--quiet", "--pinentry-mode", "loopback", "--passphrase", "pw",
              "--symmetric", "--cipher-algo", "CAST5", "--s2k-count", "1024", *extra],
             input=b"some plaintext " * 200, stdout=subprocess.PIPE, check=True, timeout=60).stdout)
+    stop_agent(home)
     return made
 
 

@@ -1,8 +1,9 @@
-"""Symmetrically encrypted OpenPGP messages (RFC 4880, RFC 2440, RFC 1991): decryption.
+"""Symmetrically encrypted OpenPGP messages (RFC 4880, RFC 2440, RFC 1991).
 
     from ocelot_crypto import openpgp
     openpgp.decrypt(message, b"passphrase")          # the literal data, as bytes
     openpgp.decrypt_to(message, b"passphrase", write)  # the same, handed to write() in pieces
+    openpgp.encrypt(data, b"passphrase", "CAST5")    # a message gpg reads (3DES by default)
 
 message is the file's bytes, binary or ASCII-armored. The session key comes
 from the passphrase through the S2K of a v4 SKESK packet (simple, salted or
@@ -23,6 +24,8 @@ import base64
 import binascii
 import bz2
 import hashlib
+import os
+import time
 import zlib
 from typing import Callable, Iterator, List, Optional, Tuple
 
@@ -30,7 +33,7 @@ from ocelot_crypto import CAST, DES3, IDEA, Blowfish
 from ocelot_crypto import new as _ocelot_hash
 from ocelot_crypto._modes import MODE_CFB, MODE_OPENPGP
 
-__all__ = ["OpenPGPError", "decrypt", "decrypt_to", "dearmor"]
+__all__ = ["OpenPGPError", "decrypt", "decrypt_to", "dearmor", "encrypt", "armor", "CIPHER_NAMES"]
 
 # Pieces of this size at most are read, decrypted or expanded at a time.
 CHUNK = 1 << 16
@@ -471,3 +474,89 @@ def decrypt(message: bytes, passphrase: bytes) -> bytes:
     pieces: List[bytes] = []
     decrypt_to(message, passphrase, pieces.append)
     return b"".join(pieces)
+
+
+# ---- encryption ------------------------------------------------------------
+
+#: gpg's names of the ciphers encrypt() takes, and their numbers.
+CIPHER_NAMES = {"IDEA": 1, "3DES": 2, "CAST5": 3, "BLOWFISH": 4}
+#: gpg's S2K count when it is given none to calibrate: the largest one byte can say.
+DEFAULT_S2K_COUNT = _MAX_COUNT
+_MIN_COUNT = 16 << 6
+# SHA-256 is what a reader of RFC 4880 has for sure beside SHA-1, and gpg reads every SHA-2.
+_S2K_HASH = 8
+
+
+def _count_byte(count: int) -> int:
+    """The one-byte form of the smallest S2K count that is at least count."""
+    if not _MIN_COUNT <= count <= _MAX_COUNT:
+        raise ValueError(f"the S2K count must be from {_MIN_COUNT} to {_MAX_COUNT}")
+    return next(c for c in range(256) if (16 + (c & 15)) << ((c >> 4) + 6) >= count)
+
+
+def _header(tag: int, length: int) -> bytes:
+    """A new-format packet header; lengths past four bytes' reach are not written here."""
+    if length < 192:
+        return bytes([0xC0 | tag, length])
+    if length < 8384:
+        n = length - 192
+        return bytes([0xC0 | tag, (n >> 8) + 192, n & 0xFF])
+    return bytes([0xC0 | tag, 255]) + length.to_bytes(4, "big")
+
+
+# A body this long or longer has no four-byte length: it goes in partial
+# lengths of 2**_PARTIAL_POWER bytes (RFC 4880 4.2.2.4), then a last definite one.
+_DEFINITE_LIMIT = 1 << 32
+_PARTIAL_POWER = 30
+
+
+def _packet(tag: int, body: bytes) -> bytes:
+    if len(body) < _DEFINITE_LIMIT:
+        return _header(tag, len(body)) + body
+    size = 1 << _PARTIAL_POWER
+    out, view = [bytes([0xC0 | tag])], memoryview(body)
+    while len(view) >= size:
+        out += [bytes([224 + _PARTIAL_POWER]), view[:size]]
+        view = view[size:]
+    out += [_header(0, len(view))[1:], view]
+    return b"".join(out)
+
+
+def armor(packets: bytes) -> bytes:
+    """The packets as an armored message (RFC 4880 6), with its CRC-24."""
+    text = base64.b64encode(packets)
+    lines = [text[i:i + 64] for i in range(0, len(text), 64)]
+    crc = base64.b64encode(_crc24(packets).to_bytes(3, "big"))
+    return b"\n".join([b"-----BEGIN PGP MESSAGE-----", b"", *lines, b"=" + crc, b"-----END PGP MESSAGE-----", b""])
+
+
+def encrypt(data: bytes, passphrase: bytes, cipher: str = "3DES", *, armored: bool = False,
+            s2k_count: int = DEFAULT_S2K_COUNT, filename: bytes = b"", date: Optional[int] = None) -> bytes:
+    """data as a message that gpg --decrypt reads: a v4 SKESK with an iterated
+    and salted SHA-256 S2K, and a SEIPD packet with its MDC around one literal
+    data packet (binary, filename and date as given; the date defaults to now).
+
+    cipher is one of CIPHER_NAMES (any case); 3DES, the one RFC 4880 requires
+    of every reader, unless told. s2k_count is rounded up to the
+    next count the S2K's one byte can say."""
+    try:
+        algorithm = CIPHER_NAMES[cipher.upper()]
+    except (KeyError, AttributeError):
+        raise ValueError(f"cipher must be one of {', '.join(CIPHER_NAMES)}, not {cipher!r}") from None
+    filename = bytes(filename)
+    if len(filename) > 255:
+        raise ValueError("the file name of a literal data packet is at most 255 bytes")
+    module, size = _CIPHERS[algorithm]
+    spec = bytes([3, _S2K_HASH]) + os.urandom(8) + bytes([_count_byte(s2k_count)])
+    key, _ = s2k(spec, passphrase, size)
+    skesk = _packet(3, bytes([4, algorithm]) + spec)
+    stamp = int(time.time()) if date is None else date
+    literal = _packet(11, b"b" + bytes([len(filename)]) + filename + (stamp & 0xFFFFFFFF).to_bytes(4, "big")
+                      + bytes(data))
+    prefix = os.urandom(8)
+    plain = prefix + prefix[-2:] + literal + b"\xd3\x14"
+    h = _ocelot_hash("sha1")
+    h.update(plain)
+    encrypted = module.new(key, MODE_CFB, b"\0" * 8, segment_size=64).encrypt(plain + h.digest())
+    packets = skesk + _packet(18, b"\x01" + encrypted)
+    return armor(packets) if armored else packets
