@@ -27,7 +27,7 @@ import hashlib
 import os
 import time
 import zlib
-from typing import Callable, Iterator, List, Optional, Tuple
+from typing import Callable, Iterator, List, Optional, Tuple, Union
 
 from ocelot_crypto import CAST, DES3, IDEA, Blowfish
 from ocelot_crypto import new as _ocelot_hash
@@ -223,6 +223,7 @@ def _packets(source: _Source) -> Iterator[Tuple[int, Iterator[bytes]]]:
         first = source.take(1, "a packet header")[0]
         if not first & 0x80:
             raise OpenPGPError(f"not an OpenPGP packet (header byte 0x{first:02x})")
+        length: Optional[int]
         if first & 0x40:
             tag = first & 0x3F
             length, partial = _new_length(source)
@@ -514,7 +515,8 @@ def _packet(tag: int, body: bytes) -> bytes:
     if len(body) < _DEFINITE_LIMIT:
         return _header(tag, len(body)) + body
     size = 1 << _PARTIAL_POWER
-    out, view = [bytes([0xC0 | tag])], memoryview(body)
+    view = memoryview(body)
+    out: List[Union[bytes, memoryview]] = [bytes([0xC0 | tag])]
     while len(view) >= size:
         out += [bytes([224 + _PARTIAL_POWER]), view[:size]]
         view = view[size:]
