@@ -145,8 +145,9 @@ class _Source:
     take(n) gives exactly n bytes or raises; for a source in memory the length
     is checked against what is left before anything is read."""
 
-    def __init__(self, data: bytes = b"", pieces: Optional[Iterator[bytes]] = None, what: str = "the input"):
-        self.buffer = memoryview(bytes(data))
+    def __init__(self, data: Union[bytes, memoryview] = b"", pieces: Optional[Iterator[bytes]] = None,
+                 what: str = "the input"):
+        self.buffer = memoryview(data).toreadonly()
         self.pos = 0
         self.pieces = pieces
         self.what = what
@@ -323,11 +324,15 @@ def _quick_check(module, key: bytes, data: bytes) -> bool:
     return prefix[6:8] == prefix[8:10]
 
 
-def _decrypt_seipd(module, key: bytes, body: bytes) -> bytes:
+# Views, not slices, of the message and its plaintext: a slice of either
+# would be a copy of all of it.
+
+
+def _decrypt_seipd(module, key: bytes, body: bytes) -> memoryview:
     if not body or body[0] != 1:
         raise OpenPGPError(f"unsupported SEIPD version {body[0] if body else 'none'}")
-    plain = module.new(key, MODE_CFB, b"\0" * 8, segment_size=64).decrypt(body[1:])
-    mdc = plain[-22:]
+    plain = memoryview(module.new(key, MODE_CFB, b"\0" * 8, segment_size=64).decrypt(memoryview(body)[1:]))
+    mdc = bytes(plain[-22:])
     if len(plain) < 32 or mdc[:2] != b"\xd3\x14":
         raise OpenPGPError("MDC check failed: the message was altered or damaged")
     h = _ocelot_hash("sha1")
@@ -337,8 +342,8 @@ def _decrypt_seipd(module, key: bytes, body: bytes) -> bytes:
     return plain[10:-22]
 
 
-def _decrypt_sed(module, key: bytes, body: bytes) -> bytes:
-    return module.new(key, MODE_OPENPGP, body[:10]).decrypt(body[10:])
+def _decrypt_sed(module, key: bytes, body: bytes) -> memoryview:
+    return memoryview(module.new(key, MODE_OPENPGP, body[:10]).decrypt(memoryview(body)[10:]))
 
 
 # ---- the decrypted packets -------------------------------------------------
@@ -452,10 +457,10 @@ def decrypt_to(message: bytes, passphrase: bytes, write: Callable[[bytes], objec
     if not skesks and public_keys:
         raise OpenPGPError("the message is encrypted to a public key only, not with a passphrase")
     candidates = [_skesk_keys(s, passphrase) for s in skesks] if skesks else [(1, _md5(passphrase))]
-    encrypted = data[1:] if tag == 18 else data
+    start = data[1:11] if tag == 18 else data[:10]
     for algorithm, key in candidates:
         module, _ = _cipher(algorithm)
-        if _quick_check(module, key, encrypted):
+        if _quick_check(module, key, start):
             break
     else:
         raise OpenPGPError("bad passphrase (or the message is damaged)")
@@ -553,12 +558,23 @@ def encrypt(data: bytes, passphrase: bytes, cipher: str = "3DES", *, armored: bo
     key, _ = s2k(spec, passphrase, size)
     skesk = _packet(3, bytes([4, algorithm]) + spec)
     stamp = int(time.time()) if date is None else date
-    literal = _packet(11, b"b" + bytes([len(filename)]) + filename + (stamp & 0xFFFFFFFF).to_bytes(4, "big")
-                      + bytes(data))
+    head = b"b" + bytes([len(filename)]) + filename + (stamp & 0xFFFFFFFF).to_bytes(4, "big")
     prefix = os.urandom(8)
-    plain = prefix + prefix[-2:] + literal + b"\xd3\x14"
+    # The plaintext is made in one buffer and the data copied into it once:
+    # each concatenation would copy all of it again.
+    plain = bytearray(prefix + prefix[-2:])
+    if len(head) + len(data) < _DEFINITE_LIMIT:
+        plain += _header(11, len(head) + len(data)) + head
+        plain += data
+    else:
+        plain += _packet(11, head + bytes(data))
+    plain += b"\xd3\x14"
     h = _ocelot_hash("sha1")
     h.update(plain)
-    encrypted = module.new(key, MODE_CFB, b"\0" * 8, segment_size=64).encrypt(plain + h.digest())
-    packets = skesk + _packet(18, b"\x01" + encrypted)
+    plain += h.digest()
+    encrypted = module.new(key, MODE_CFB, b"\0" * 8, segment_size=64).encrypt(plain)
+    if len(encrypted) + 1 < _DEFINITE_LIMIT:
+        packets = b"".join([skesk, _header(18, len(encrypted) + 1), b"\x01", encrypted])
+    else:
+        packets = skesk + _packet(18, b"\x01" + encrypted)
     return armor(packets) if armored else packets
