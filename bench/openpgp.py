@@ -76,6 +76,10 @@ def main():
                 a.append(timed(gpg + ["--decrypt", "-o", os.devnull, keyed]))
                 b.append(timed(ours + ["-d", "-in", keyed, "-out", os.devnull]))
             rows.append(("S2K 65011712 bytes of SHA-1, 11-byte message", statistics.median(a), statistics.median(b)))
+            # What starting each program costs before any work: the interpreter and its imports for ours.
+            a = [timed([gpg_path, "--version"]) for _ in range(runs)]
+            b = [timed([sys.executable, "-m", "ocelot_crypto", "pgp", "-help"]) for _ in range(runs)]
+            rows.append(("start only (gpg --version, pgp -help)", statistics.median(a), statistics.median(b)))
         finally:
             subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False)
     print("| case | gpg | pgp | gpg / pgp |")
