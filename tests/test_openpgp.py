@@ -76,6 +76,7 @@ CASES = {
     "rfc2440-sed-3des-none": ["--rfc2440", "--cipher-algo", "3DES", "--compress-algo", "none", *FAST],
     "rfc4880": ["--rfc4880", "--cipher-algo", "BLOWFISH", *FAST],
     "force-mdc": ["--force-mdc", "--cipher-algo", "IDEA", "--compress-algo", "bzip2", *FAST],
+    "disable-mdc": ["--disable-mdc", "--cipher-algo", "CAST5", "--compress-algo", "zip", *FAST],
     "armor": ["--armor", "--cipher-algo", "CAST5", "--compress-algo", "zlib", *FAST],
     "armor-sed": ["--armor", "--rfc2440", "--cipher-algo", "BLOWFISH", "--compress-algo", "none", *FAST],
 }
@@ -85,7 +86,11 @@ CASES = {
 def test_gpg_messages(name, home, plain, tmp_path):
     # The library here, the command line in the tests below: a process per case would double the time.
     gpg(home, "--symmetric", *CASES[name], "-o", str(tmp_path / "m.gpg"), str(plain))
-    assert openpgp.decrypt((tmp_path / "m.gpg").read_bytes(), PASS.encode()) == plain.read_bytes()
+    message = (tmp_path / "m.gpg").read_bytes()
+    assert openpgp.decrypt(message, PASS.encode()) == plain.read_bytes()
+    # --rfc2440 is how gpg 2.2 still writes the old packet without an MDC (--disable-mdc writes a SEIPD).
+    tags = [tag for tag, _ in openpgp._packets(openpgp._Source(openpgp.dearmor(message)))]
+    assert tags == [3, 9 if "sed" in name else 18]
 
 
 def test_streamed_gpg_message(home, plain, tmp_path):
