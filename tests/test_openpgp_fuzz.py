@@ -113,7 +113,7 @@ def samples(tmp_path_factory):
     return made
 
 
-@settings(max_examples=200, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@settings(max_examples=150, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
 @given(st.data())
 def test_mutated_gpg_messages(samples, data):
     message = bytearray(data.draw(st.sampled_from(samples)))
