@@ -1,16 +1,13 @@
-"""python -m ocelot_crypto dgst|enc ...: digests and `openssl enc` files from the command line."""
+"""python -m ocelot_crypto dgst|enc|pkcs8|pkcs12|pgp ...: digests, `openssl enc` files, encrypted keys and OpenPGP messages from the command line."""
 
 import os
 import sys
 
-from ocelot_crypto import _dgst, _enc
-from ocelot_crypto import _pkcs8_cmd, _pkcs12_cmd
+from ocelot_crypto import _dgst, _enc, _pgp_cmd, _pkcs8_cmd, _pkcs12_cmd
 from ocelot_crypto._files import CommandError, Output, Stopped, catch_signals, end_job, report
 
-COMMANDS = {"dgst": _dgst, "enc": _enc}
-COMMANDS["pkcs8"] = _pkcs8_cmd
-COMMANDS["pkcs12"] = _pkcs12_cmd
-USAGE = "usage: python -m ocelot_crypto dgst|enc [options]   (python -m ocelot_crypto COMMAND -help for more)"
+COMMANDS = {"dgst": _dgst, "enc": _enc, "pkcs8": _pkcs8_cmd, "pkcs12": _pkcs12_cmd, "pgp": _pgp_cmd}
+USAGE = "usage: python -m ocelot_crypto dgst|enc|pkcs8|pkcs12|pgp [options]   (python -m ocelot_crypto COMMAND -help for more)"
 # openssl prints its help for -help; -h and --help are what everyone else answers to.
 HELP = ("-help", "-h", "--help")
 
