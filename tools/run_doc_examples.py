@@ -22,8 +22,10 @@ line and the difference; the exit status is 1 if there was any.
 from __future__ import annotations
 
 import argparse
+import contextlib
 import difflib
 import doctest
+import io
 import os
 import pathlib
 import re
@@ -119,7 +121,8 @@ class Page:
 
     def python(self, block):
         try:
-            exec(compile(block.text, f"{self.shown_as}:{block.line}", "exec"), self.namespace)
+            with contextlib.redirect_stdout(io.StringIO()):   # what it prints is shown in comments, not compared
+                exec(compile(block.text, f"{self.shown_as}:{block.line}", "exec"), self.namespace)
         except BaseException as e:   # a SystemExit too: the page's code must run to its end
             shown = traceback.format_exception(type(e), e, e.__traceback__.tb_next)   # from the page's frame on
             self.fail(block.line, "the block raised\n" + "".join("    " + line for line in
