@@ -5,6 +5,7 @@ import ast
 import importlib.metadata
 import inspect
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -89,8 +90,19 @@ def test_the_signature_is_what_the_constructor_takes(module):
                                                   else {}))
 
 
+def openssl_major():
+    openssl = shutil.which("openssl")
+    if not openssl:
+        return None
+    words = subprocess.run([openssl, "version"], capture_output=True, text=True, timeout=60).stdout.split()
+    return int(words[1].split(".")[0]) if len(words) > 1 and words[0] == "OpenSSL" and words[1][:1].isdigit() else None
+
+
 @pytest.mark.timeout(60)
 def test_every_example_in_the_readme_and_the_docs_runs():
+    # The pages show OpenSSL 3's commands (its legacy provider, its messages); 1.1.1 has neither.
+    if (openssl_major() or 0) < 3:
+        pytest.skip("the pages' examples are OpenSSL 3's")
     proc = subprocess.run([sys.executable, str(ROOT / "tools" / "run_doc_examples.py"), "README.md", "docs"],
                           cwd=ROOT, capture_output=True, text=True, timeout=50)
     assert proc.returncode == 0, proc.stdout + proc.stderr
