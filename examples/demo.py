@@ -120,13 +120,15 @@ def show_objects():
     print("== ocelot_crypto: objects, padding and the modes the flat module lacks")
     message = b"Attack at dawn; any length will do."
     key = bytes.fromhex("0123456789abcdeffedcba987654321089abcdef01234567")   # three keys
-    for name, mode, extra in (("CBC", DES3.MODE_CBC, {"iv": IV}), ("CTR", DES3.MODE_CTR, {"nonce": IV[:4]}),
-                              ("OFB", DES3.MODE_OFB, {"iv": IV})):
-        data = padding.pad(message, DES3.block_size) if mode == DES3.MODE_CBC else message
-        with DES3.new(key, mode, **extra) as sender, DES3.new(key, mode, **extra) as receiver:
+    makers = (("CBC", lambda: DES3.new(key, DES3.MODE_CBC, iv=IV)),
+              ("CTR", lambda: DES3.new(key, DES3.MODE_CTR, nonce=IV[:4])),
+              ("OFB", lambda: DES3.new(key, DES3.MODE_OFB, iv=IV)))
+    for name, make in makers:
+        data = padding.pad(message, DES3.block_size) if name == "CBC" else message
+        with make() as sender, make() as receiver:   # one object each way: both chain from the same IV
             ciphertext = sender.encrypt(data)
             plaintext = receiver.decrypt(ciphertext)
-        if mode == DES3.MODE_CBC:
+        if name == "CBC":
             plaintext = padding.unpad(plaintext, DES3.block_size)
         print(f"  DES3 {name}  {ciphertext[:16].hex()}...  round trip {'ok' if plaintext == message else 'FAILED'}")
     with RC2.new(b"forty bits", RC2.MODE_ECB, effective_keylen=40) as rc2:
