@@ -59,6 +59,18 @@ def test_every_cipher_constructor_has_the_stubs_signature():
         assert module.new.__doc__ and not module.new.__doc__.startswith(module.new.__name__ + "(")
 
 
+def test_every_digest_constructor_has_the_stubs_signature():
+    stubs = stub_signatures()
+    for name in sorted(ocelot_crypto.algorithms_available):
+        constructor = getattr(ocelot_crypto, name)
+        signature = inspect.signature(constructor)
+        assert [(p.name, p.kind.name) for p in signature.parameters.values()] == stubs[name], name
+        # the defaults shown are the ones the constructor uses
+        default = signature.parameters["data"].default
+        assert constructor(default).hexdigest() == constructor().hexdigest() == ocelot_crypto.new(name).hexdigest()
+        assert constructor(b"abc", usedforsecurity=signature.parameters["usedforsecurity"].default).name == name
+
+
 @pytest.mark.parametrize("module", CIPHER_MODULES, ids=lambda m: m.__name__.rsplit(".", 1)[-1])
 def test_the_signature_is_what_the_constructor_takes(module):
     """Every parameter the signature names is taken by that name, with the default it shows, and a
