@@ -44,7 +44,8 @@ $(DOCS): $(BUILT)
 	$(VPY) -m pip install --quiet --disable-pip-version-check -r $(VENV)/docs-requirements.txt
 	touch $@
 docs: $(DOCS)
-	$(VPY) -m sphinx -W --keep-going -q -b html -d build/docs/.doctrees docs build/docs
+	@# -E: every page read again, so that the reference is the installed build's
+	$(VPY) -m sphinx -E -W --keep-going -q -b html -d build/docs-doctrees docs build/docs
 	$(VPY) tools/run_doc_examples.py README.md docs
 
 $(VPY):

@@ -153,11 +153,17 @@ def test_the_runner_reports_each_wrong_example_by_page_and_line(tmp_path):
         "```sh",
         "$ false",                                       # not run
         "```",
+        "- in a list:",                                  # 30
+        "",
+        "  ```pycon",
+        "  >>> x * 2",                                   # 33: wrong, reported at its own line
+        "  85",
+        "  ```",
     ]) + "\n")
     proc = subprocess.run([sys.executable, str(ROOT / "tools" / "run_doc_examples.py"), str(page)],
                           cwd=tmp_path, capture_output=True, text=True, timeout=30)
     assert proc.returncode == 1
     lines = sorted(int(m) for m in __import__("re").findall(rf"^{page}:(\d+):", proc.stderr, 8))
-    assert lines == [5, 12, 17, 21], proc.stderr
+    assert lines == [5, 12, 17, 21, 33], proc.stderr
     assert "-42\n    +43" in proc.stderr and "-y-is-85\n    +y-is-84" in proc.stderr
-    assert "1 pages, 4 failures" in proc.stdout
+    assert "1 pages, 5 failures" in proc.stdout

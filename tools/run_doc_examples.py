@@ -34,7 +34,8 @@ import sys
 import tempfile
 import traceback
 
-FENCE = re.compile(r"^(?P<indent> {0,3})(?P<fence>`{3,}|~{3,})\s*(?P<info>[^`\s]*)[^`]*$")
+# A fence may be indented, as it is inside a list item; the block's lines lose that indentation.
+FENCE = re.compile(r"^(?P<indent> *)(?P<fence>`{3,}|~{3,})\s*(?P<info>[^`\s]*)[^`]*$")
 COMMAND_TIMEOUT = 60
 
 
@@ -55,7 +56,7 @@ def blocks(text):
         fence, indent = m["fence"], len(m["indent"])
         lang = m["info"].strip("{}").lower()
         body, j = [], i + 1
-        while j < len(lines) and not re.match(rf"^ {{0,3}}{re.escape(fence[0])}{{{len(fence)},}}\s*$", lines[j]):
+        while j < len(lines) and not re.match(rf"^ *{re.escape(fence[0])}{{{len(fence)},}}\s*$", lines[j]):
             body.append(lines[j][indent:] if lines[j][:indent].strip() == "" else lines[j])
             j += 1
         found.append(Block(lang, i + 2, "\n".join(body) + "\n"))
