@@ -5,6 +5,7 @@ import ast
 import importlib.metadata
 import inspect
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -163,7 +164,7 @@ def test_the_runner_reports_each_wrong_example_by_page_and_line(tmp_path):
     proc = subprocess.run([sys.executable, str(ROOT / "tools" / "run_doc_examples.py"), str(page)],
                           cwd=tmp_path, capture_output=True, text=True, timeout=30)
     assert proc.returncode == 1
-    lines = sorted(int(m) for m in __import__("re").findall(rf"^{page}:(\d+):", proc.stderr, 8))
+    lines = sorted(int(m) for m in re.findall(rf"^{re.escape(str(page))}:(\d+):", proc.stderr, re.M))
     assert lines == [5, 12, 17, 21, 33], proc.stderr
     assert "-42\n    +43" in proc.stderr and "-y-is-85\n    +y-is-84" in proc.stderr
     assert "1 pages, 5 failures" in proc.stdout
