@@ -103,19 +103,24 @@ def test_the_signature_is_what_the_constructor_takes(module):
                                                   else {}))
 
 
-def openssl_major():
+def openssl_3_with_legacy():
+    """Whether the openssl command is OpenSSL 3 with its legacy provider (Blowfish, on the pages)."""
     openssl = shutil.which("openssl")
     if not openssl:
-        return None
+        return False
     words = subprocess.run([openssl, "version"], capture_output=True, text=True, timeout=60).stdout.split()
-    return int(words[1].split(".")[0]) if len(words) > 1 and words[0] == "OpenSSL" and words[1][:1].isdigit() else None
+    if not (len(words) > 1 and words[0] == "OpenSSL" and words[1][:1].isdigit() and int(words[1].split(".")[0]) >= 3):
+        return False
+    probe = subprocess.run([openssl, "enc", "-bf-cbc", "-provider", "legacy", "-provider", "default", "-K", "00" * 16,
+                            "-iv", "00" * 8], input=b"x", capture_output=True, timeout=60)
+    return probe.returncode == 0
 
 
 @pytest.mark.timeout(60)
 def test_every_example_in_the_readme_and_the_docs_runs():
     # The pages show OpenSSL 3's commands (its legacy provider, its messages); 1.1.1 has neither.
-    if (openssl_major() or 0) < 3:
-        pytest.skip("the pages' examples are OpenSSL 3's")
+    if not openssl_3_with_legacy():
+        pytest.skip("the pages' examples are OpenSSL 3's, with its legacy provider")
     proc = subprocess.run([sys.executable, str(ROOT / "tools" / "run_doc_examples.py"), "README.md", "docs"],
                           cwd=ROOT, capture_output=True, text=True, timeout=50)
     assert proc.returncode == 0, proc.stdout + proc.stderr
