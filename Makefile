@@ -1,6 +1,7 @@
 # The two commands a user needs:
 #   make demo   builds the module and runs the demo
 #   make test   builds the module and runs every test
+#   make docs   builds the documentation site into build/docs and runs its examples
 # Both work inside a virtual environment in this checkout (.venv) and leave the
 # user's own site-packages alone.
 
@@ -26,7 +27,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find bindings ciphers hashes codecs -name '*.cpp' -o -name '*.h' -o -name '*.map') $(wildcard cmake/*) $(shell find stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test build sanitize tsan core-test matrix newest fuzz dist dist-check old-system typecheck bench bench-regression bench-abi3 clean
+.PHONY: demo test docs build sanitize tsan core-test matrix newest fuzz dist dist-check old-system typecheck bench bench-regression bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -35,6 +36,22 @@ test: $(BUILT)
 	$(VPY) -m pytest -q $(PYTEST_JOBS)
 
 build: $(BUILT)
+
+# The documentation site into build/docs (Sphinx, warnings as errors), then
+# every example of README.md and docs/ run as the page shows it
+# (tools/run_doc_examples.py).
+DOCS := $(VENV)/.docs-installed
+# The docs extra's requirements, as the installed package's metadata lists
+# them, so that the package is not built a second time for them.
+$(DOCS): $(BUILT)
+	$(VPY) -c 'import importlib.metadata as m; print("\n".join(r.split(";")[0] for r in m.requires("ocelot-crypto") if "extra == \"docs\"" in r))' \
+	    > $(VENV)/docs-requirements.txt
+	$(VPY) -m pip install --quiet --disable-pip-version-check -r $(VENV)/docs-requirements.txt
+	touch $@
+docs: $(DOCS)
+	@# -E: every page read again, so that the reference is the installed build's
+	$(VPY) -m sphinx -E -W --keep-going -q -b html -d build/docs-doctrees docs build/docs
+	$(VPY) tools/run_doc_examples.py README.md docs
 
 $(VPY):
 	$(PYTHON) -m venv $(VENV)

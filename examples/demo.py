@@ -1,11 +1,15 @@
 """A tour of Ocelot: hex text, the life of a handle, every cipher, and a
-digest that is stored on disk halfway and resumed in a fresh process."""
+digest that is stored on disk halfway and resumed in a fresh process; then
+the same through ocelot_crypto's objects, and a state string handed from one
+module to the other."""
 import os
 import subprocess
 import sys
 import tempfile
 
 import Ocelot
+import ocelot_crypto
+from ocelot_crypto import DES3, RC2, padding
 
 
 def show_hex():
@@ -112,8 +116,42 @@ def show_resumed_digest():
         Ocelot.delete_Hash(h)
 
 
+def show_objects():
+    print("== ocelot_crypto: objects, padding and the modes the flat module lacks")
+    message = b"Attack at dawn; any length will do."
+    key = bytes.fromhex("0123456789abcdeffedcba987654321089abcdef01234567")   # three keys
+    makers = (("CBC", lambda: DES3.new(key, DES3.MODE_CBC, iv=IV)),
+              ("CTR", lambda: DES3.new(key, DES3.MODE_CTR, nonce=IV[:4])),
+              ("OFB", lambda: DES3.new(key, DES3.MODE_OFB, iv=IV)))
+    for name, make in makers:
+        data = padding.pad(message, DES3.block_size) if name == "CBC" else message
+        with make() as sender, make() as receiver:   # one object each way: both chain from the same IV
+            ciphertext = sender.encrypt(data)
+            plaintext = receiver.decrypt(ciphertext)
+        if name == "CBC":
+            plaintext = padding.unpad(plaintext, DES3.block_size)
+        print(f"  DES3 {name}  {ciphertext[:16].hex()}...  round trip {'ok' if plaintext == message else 'FAILED'}")
+    with RC2.new(b"forty bits", RC2.MODE_ECB, effective_keylen=40) as rc2:
+        print(f"  RC2 with 40 effective bits: {rc2.encrypt(bytes(8)).hex()}")
+    print(f"  md4 of 'abc' = {ocelot_crypto.md4(b'abc').hexdigest()}")
+
+
+def show_state_between_modules():
+    print("== a state string from the flat module resumed by ocelot_crypto")
+    flat = Ocelot.new_RIPEMDHash(b"begun in the flat module, ")
+    state = Ocelot.RIPEMDHash_getstate(flat)
+    Ocelot.delete_Hash(flat)
+    h = ocelot_crypto.from_state("ripemd160", state)
+    h.update(b"finished as an object")
+    whole = ocelot_crypto.ripemd160(b"begun in the flat module, finished as an object")
+    print(f"  resumed: {h.hexdigest()}")
+    print(f"  equal to one pass: {h.hexdigest() == whole.hexdigest()}")
+
+
 if __name__ == "__main__":
     show_hex()
     show_handle_life()
     show_ciphers()
     show_resumed_digest()
+    show_objects()
+    show_state_between_modules()

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "ciphers/cipher_classes.h"
 #include "ciphers/rc4/rc4.h"
@@ -52,9 +53,9 @@ struct BlockArguments {
     "bits (default 64, where the usual Python cipher library's default is 8); CTR takes nonce (0 to 7 bytes, " \
     "needed) and initial_value (int or bytes, default 0); OpenPGP takes an 8-byte IV to encrypt (default "    \
     "random; the first ciphertext starts with the 10-byte encrypted IV) or that 10-byte prefix to decrypt."
-    static constexpr const char* kDoc =
-        "new(key, mode, IV=None, *, iv=None, segment_size=64, nonce=None, initial_value=None): a cipher "
-        "object; " OCELOT_MODES_DOC;
+    static constexpr const char* kSignature =
+        "(key, mode, IV=None, *, iv=None, segment_size=64, nonce=None, initial_value=None)";
+    static constexpr const char* kDoc = "A cipher object; " OCELOT_MODES_DOC;
     ByteArg key;
     ByteArg iv;
     int mode = 0;
@@ -93,9 +94,9 @@ struct BlockArguments {
 
 // RC5 adds rounds=12; only the three round counts RC5-32 is used with are taken.
 struct Rc5Arguments : BlockArguments {
-    static constexpr const char* kDoc =
-        "new(key, mode, IV=None, rounds=12, *, iv=None, segment_size=64, nonce=None, initial_value=None): an "
-        "RC5-32 cipher object; " OCELOT_MODES_DOC;
+    static constexpr const char* kSignature =
+        "(key, mode, IV=None, rounds=12, *, iv=None, segment_size=64, nonce=None, initial_value=None)";
+    static constexpr const char* kDoc = "An RC5-32 cipher object; rounds is 8, 12 or 16; " OCELOT_MODES_DOC;
     int rounds = 12;
 
     bool parse(PyObject* args, PyObject* kwargs) {
@@ -128,9 +129,10 @@ struct Rc5Arguments : BlockArguments {
 
 // RC2 adds effective_keylen=1024, the effective key bits of RFC 2268, 1 to 1024.
 struct Rc2Arguments : BlockArguments {
+    static constexpr const char* kSignature =
+        "(key, mode, IV=None, effective_keylen=1024, *, iv=None, segment_size=64, nonce=None, initial_value=None)";
     static constexpr const char* kDoc =
-        "new(key, mode, IV=None, effective_keylen=1024, *, iv=None, segment_size=64, nonce=None, "
-        "initial_value=None): an RC2 cipher object; effective_keylen is from 1 to 1024 bits; " OCELOT_MODES_DOC;
+        "An RC2 cipher object; effective_keylen is from 1 to 1024 bits; " OCELOT_MODES_DOC;
     int effective_keylen = rc2::kMaxEffectiveBits;
 
     bool parse(PyObject* args, PyObject* kwargs) {
@@ -161,7 +163,8 @@ struct Rc2Arguments : BlockArguments {
 
 // A stream cipher's constructor: new(key); its only mode is ECB.
 struct StreamArguments {
-    static constexpr const char* kDoc = "new(key): an RC4 cipher object.";
+    static constexpr const char* kSignature = "(key)";
+    static constexpr const char* kDoc = "An RC4 cipher object.";
     ByteArg key;
 
     bool parse(PyObject* args, PyObject* kwargs) {
@@ -234,12 +237,18 @@ public:
     };
 
     static bool ready(PyObject* module) {
+        // The help text starts with the call's signature in the form the
+        // interpreter reads as __text_signature__, so that inspect.signature
+        // and help() show new()'s parameters; it must begin with the type's
+        // own short name to be taken as one.
+        static const std::string doc =
+            std::string(short_name(R::kTypeName)) + R::Arguments::kSignature + "\n--\n\n" + R::Arguments::kDoc;
         static PyType_Slot slots[] = {
             {Py_tp_new, reinterpret_cast<void*>(construct)},
             {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
             {Py_tp_methods, kMethods},
             {Py_tp_getset, R::kHasIV ? kGettersWithIV : kGetters},
-            {Py_tp_doc, const_cast<char*>(R::Arguments::kDoc)},
+            {Py_tp_doc, const_cast<char*>(doc.c_str())},
             {0, nullptr},
         };
         static PyType_Spec spec = {R::kTypeName, sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};

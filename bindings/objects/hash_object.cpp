@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "hashes/hash_classes.h"
 #include "codecs/hex_codec.h"
@@ -56,11 +57,15 @@ public:
     static inline PyTypeObject* type = nullptr;
 
     static bool ready(PyObject* module) {
+        // Signature line first, read as __text_signature__ (see the cipher types).
+        static const std::string doc = std::string(kName) + "(data=b'', *, usedforsecurity=True)\n--\n\nA new " +
+                                       kName + " hash that has absorbed data: hashlib's methods, and getstate().";
         static PyType_Slot slots[] = {
             {Py_tp_new, reinterpret_cast<void*>(construct)},
             {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
             {Py_tp_methods, kMethods},
             {Py_tp_getset, kGetters},
+            {Py_tp_doc, const_cast<char*>(doc.c_str())},
             {0, nullptr},
         };
         static PyType_Spec spec = {Row::kTypeName, sizeof(Object), 0, Py_TPFLAGS_DEFAULT, slots};

@@ -14,6 +14,11 @@ PyMODINIT_FUNC PyInit__native() {
     ocelot::objects::count_forks();
     PyObject* module = PyModule_Create(&kModule);
     if (!module) return nullptr;
+    // The flat module's version, so that ocelot_crypto.__version__ is the same string without loading it.
+    if (PyModule_AddStringConstant(module, "__version__", OCELOT_VERSION) < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
     if (!ocelot::objects::add_hash_types(module, "ocelot_crypto") || !ocelot::objects::add_cipher_types(module)) {
         Py_DECREF(module);
         return nullptr;

@@ -23,7 +23,7 @@ from __future__ import annotations
 
 from typing import TYPE_CHECKING, Any, Callable, Dict, Union
 
-from ocelot_crypto._native import MessageTooLongError, from_state, md2, md4, md5, ripemd160, sha1
+from ocelot_crypto._native import MessageTooLongError, __version__, from_state, md2, md4, md5, ripemd160, sha1
 from ocelot_crypto import ARC4, CAST, DES, DES3, DESX, IDEA, RC2, RC5, Blowfish, kdf, padding
 
 if TYPE_CHECKING:

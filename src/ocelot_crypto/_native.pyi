@@ -4,6 +4,8 @@ from typing import final
 
 from typing_extensions import Buffer, Self
 
+__version__: str
+
 def from_state(name: str, state: Buffer, /) -> _Digest: ...
 
 # The four digest types share one shape, as do six of the block-cipher types.

@@ -1,5 +1,7 @@
 """Checksum manifests as md5sum, sha1sum and their kin write them, and files checked against them.
 
+What md5sum -c does, from Python::
+
     from ocelot_crypto import manifest
     with open("SUMS", "rb") as f:
         report = manifest.check(f, "md5")
