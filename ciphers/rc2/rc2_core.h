@@ -154,17 +154,14 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
 // but for the eight key-word picks of its mashing rounds, so the block's
 // four words across many blocks make four vectors. On x86-64 the portable
 // form is SSE2 (part of every x86-64), eight blocks to a 128-bit register and
-// two such groups at a time, written out in rc2_core.cpp; where the
-// processor has AVX2 the bulk functions take 32 at a time, two 256-bit
-// registers a word, which also hides the latency of the mashing rounds'
-// lookups: that form is the compiler's vectorisation of the plain code
-// above, which measured faster than the written-out SSE2 at the module's -O3
-// (docs/performance.md, "Lane counts and thresholds"). Elsewhere the plain
-// code runs eight at a time.
+// two such groups at a time; where the processor has AVX2, sixteen to a
+// 256-bit register and up to three groups, the picks made by byte shuffles
+// of the key words. Both are written out in rc2_core.cpp. Elsewhere the
+// plain code runs eight at a time.
 constexpr size_t kPortableLanes = 8;
 constexpr size_t kAvx2Lanes = 32;
-// The group size a mode should hand over: the widest form's, which the
-// SSE2 form does as two of its own.
+// The group size a mode hands over: two of the AVX2 form's groups or four of
+// the SSE2 form's.
 constexpr size_t kLanes = kAvx2Lanes;
 
 // Any number of blocks; in == out allowed, other overlaps not.
