@@ -62,16 +62,27 @@ inline constexpr size_t kBlockBytes = 8;
 // The chaining state of a stream, carried from call to call so that a
 // message may come in pieces: the IV (after CBC, the last ciphertext block;
 // in CFB and OFB, the register; in CTR, the next counter block) and the bytes
-// of the current keystream block already used, 0..7 (CFB-64, OFB, CTR).
-// CTR also keeps its current keystream block, which of the block's bits
-// count, and how many counter blocks it has used.
-struct ChainingState {
+// of the current keystream block already used, 0..7 (CFB-64, OFB, CTR). This
+// is all that ECB, CBC, CFB and OFB keep.
+struct BlockChain {
     uint8_t iv[kBlockBytes] = {};
     int cfb_position = 0;
+};
+
+// What CTR keeps besides: its current keystream block, which of the counter
+// block's bits count, and how many counter blocks it has used. An object
+// keeps it apart from its BlockChain, after the key schedule, so that the
+// modes every object runs find the chain and the schedule where they always
+// were, next to the object's start.
+struct CounterState {
     uint8_t keystream[kBlockBytes] = {};
     uint64_t counter_mask = 0;
     uint64_t counter_blocks_used = 0;
 };
+
+// A stream's whole state in one, for code that runs a mode outside an object;
+// every mode takes it.
+struct ChainingState : BlockChain, CounterState {};
 
 template <class P>
 concept BlockPolicy =
