@@ -8,6 +8,10 @@
 //       // present when kLanes > 1: any number of blocks; in == out allowed
 //       static void encrypt_blocks(const Schedule&, const uint8_t* in, uint8_t* out, size_t blocks);
 //       static void decrypt_blocks(const Schedule&, const uint8_t* in, uint8_t* out, size_t blocks);
+//       // optional: out = the encrypted blocks XOR data (CTR's keystream), in
+//       // one pass; counters may be overwritten, data may be out
+//       static void encrypt_blocks_xor(const Schedule&, uint8_t* counters, const uint8_t* data, uint8_t* out,
+//                                      size_t blocks);
 //   };
 //
 // The policy is all a cipher gives the modes; each mode is written once over

@@ -158,8 +158,12 @@ private:
 #if defined(__GNUC__)
             for (size_t at = 0; at < blocks * kBlockBytes; at += 64) __builtin_prefetch(in + at);
 #endif
-            crypt_each<true, P>(s, ks, ks, blocks);
-            ctr::kernels().xor_blocks(out, in, ks, blocks);
+            if constexpr (requires { P::encrypt_blocks_xor(s, ks, in, out, blocks); }) {
+                P::encrypt_blocks_xor(s, ks, in, out, blocks);
+            } else {
+                crypt_each<true, P>(s, ks, ks, blocks);
+                ctr::kernels().xor_blocks(out, in, ks, blocks);
+            }
             made += blocks;
             in += blocks * kBlockBytes;
             out += blocks * kBlockBytes;
