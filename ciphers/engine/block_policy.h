@@ -143,9 +143,11 @@ OCELOT_KERNEL_INLINE void crypt_many(const typename P::Schedule& s, const uint8_
 }  // namespace block
 
 // Every block of in through the cipher, kLanes side by side where the
-// policy has them.
+// policy has them. Inlined into every mode that uses it: ECB's and CTR's
+// both reaching it would otherwise leave it out of line, a call more in
+// every ECB call.
 template <bool Encrypt, BlockPolicy P>
-void crypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+OCELOT_KERNEL_INLINE void crypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
     if constexpr (P::kLanes > 1) {
         block::crypt_many<Encrypt, P>(s, in, out, blocks);
     } else {
@@ -179,8 +181,11 @@ struct LiftedRegisters {
     }
     static Block mix(const Block& x, const Block& y) { return {{x.half[0] ^ y.half[0], x.half[1] ^ y.half[1]}}; }
 
+    // Inlined as a policy's own register form is: CBC's, CFB-64's, CFB-8's
+    // and CFB-1's decryption all reach it, and out of line it would cost each
+    // group of lanes a call.
     template <bool Encrypt, size_t L>
-    static void crypt(const typename P::Schedule& s, Block (&b)[L]) {
+    OCELOT_KERNEL_INLINE static void crypt(const typename P::Schedule& s, Block (&b)[L]) {
         auto* bytes = reinterpret_cast<uint8_t*>(b);
         if constexpr (L == 1) block::crypt_one<Encrypt, P>(s, bytes, bytes);
         else block::crypt_many<Encrypt, P>(s, bytes, bytes, L);

@@ -112,8 +112,10 @@ private:
     // would sit in each call wrapper and slow down the small calls. The
     // flat module's three modes are told apart by the mode number alone, as
     // the flat module always has; whatever else the object layer may have
-    // chosen (CFB of 8 or 1 bits, OFB, CTR, OpenPGP) is decided out of line,
-    // so that none of it stands in the flat module's way.
+    // chosen (CFB of 8 or 1 bits, OFB, CTR) is decided out of line, so that
+    // none of it stands in the flat module's way. Each mode's code is reached
+    // from one place only: a second would leave the compiler weighing it as
+    // shared, and its lanes' loops no longer inlined.
     template <bool Encrypting>
     [[gnu::noinline]] void run(ByteView in, uint8_t* out) {
         if (in.empty()) return;
@@ -121,6 +123,7 @@ private:
         case ECB: return run_in<Encrypting, modes::Ecb>(in, out);
         case CBC: return run_in<Encrypting, modes::Cbc>(in, out);
         case CFB:
+        case OPENPGP:   // CFB-64 once its prefix is made
             if (run_ == modes::Run::Cfb64) [[likely]] return run_in<Encrypting, modes::Cfb64>(in, out);
             break;
         default: break;
@@ -130,7 +133,6 @@ private:
 
     template <bool Encrypting>
     [[gnu::noinline]] void run_object_mode(ByteView in, uint8_t* out) {
-        if (run_ == modes::Run::Cfb64) return run_in<Encrypting, modes::Cfb64>(in, out);   // OpenPGP's
         modes::with_object_mode(run_, [&](auto mode) { run_in<Encrypting, decltype(mode)>(in, out); });
     }
 
