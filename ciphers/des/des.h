@@ -17,6 +17,14 @@ template <class S>
 struct DesFamilyPolicy : CorePolicy<S, des::kBatchBlocks> {
     static constexpr size_t kTailLanes = 4;
     using ChainRegisters = des::HalvesRegisters<S>;
+
+    // CTR in one pass over each bitsliced batch, where the core has it
+    // (single DES, whose batches are quick enough for the XOR pass to show).
+    static void encrypt_blocks_xor(const S& s, uint8_t* counters, const uint8_t* data, uint8_t* out, size_t blocks)
+        requires requires { des::encrypt_blocks_xor(s, counters, data, out, blocks); }
+    {
+        des::encrypt_blocks_xor(s, counters, data, out, blocks);
+    }
 };
 
 using DesPolicy = DesFamilyPolicy<des::Schedule>;

@@ -26,6 +26,7 @@ void encrypt(const Ede2Schedule&, const uint8_t*, uint8_t*, size_t) {}
 void decrypt(const Ede2Schedule&, const uint8_t*, uint8_t*, size_t) {}
 void encrypt(const Ede3Schedule&, const uint8_t*, uint8_t*, size_t) {}
 void decrypt(const Ede3Schedule&, const uint8_t*, uint8_t*, size_t) {}
+void encrypt_xor(const Schedule&, const uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 
 #endif
 
@@ -284,6 +285,39 @@ void encrypt(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t bat
 void decrypt(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) { ede(ks, false, in, out, batches); }
 void encrypt(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) { ede(ks, true, in, out, batches); }
 void decrypt(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches) { ede(ks, false, in, out, batches); }
+
+// CTR's, last in the file so that it shifts none of the other modes' code.
+namespace {
+
+// The same with data's bytes XORed in on the way out.
+void store_xor(V* x, const uint8_t* data, uint8_t* out) {
+    for (int i = 0; i < 32; ++i) {
+        const V t = x[kSlots.l[i]];
+        x[kSlots.l[i]] = x[kSlots.r[i]];
+        x[kSlots.r[i]] = t;
+    }
+    for (int g = 0; g < 8; ++g) transpose_levels<1>(x + 8 * g);
+    for (int g = 0; g < 8; ++g) transpose_levels<8>(x + g);
+    for (int i = 0; i < kSlices; ++i) {
+        V d;
+        std::memcpy(&d, data + 32 * i, 32);
+        x[i] ^= d;
+        std::memcpy(out + 32 * i, &x[i], 32);
+    }
+}
+
+}  // namespace
+
+void encrypt_xor(const Schedule& ks, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t batches) {
+    RoundMasks k[kRounds];
+    expand(ks, true, k);
+    alignas(32) V x[kSlices];
+    for (; batches > 0; --batches, in += 8 * kBatchBlocks, data += 8 * kBatchBlocks, out += 8 * kBatchBlocks) {
+        load(x, in);
+        rounds(x, k, 0);
+        store_xor(x, data, out);
+    }
+}
 
 }  // namespace ocelot::des::bitslice
 

@@ -30,4 +30,8 @@ void decrypt(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, size_t bat
 void encrypt(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches);
 void decrypt(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out, size_t batches);
 
+// As encrypt, with out = the encrypted blocks XOR data's (CTR: the keystream
+// is XORed in while the batch is in registers instead of stored and read back).
+void encrypt_xor(const Schedule& ks, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t batches);
+
 }  // namespace ocelot::des::bitslice

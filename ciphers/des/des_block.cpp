@@ -267,4 +267,17 @@ void decrypt_blocks(const DesxSchedule& ks, const uint8_t* in, uint8_t* out, siz
     desx_blocks<false>(ks, in, out, blocks);
 }
 
+// Last in the file, so that CTR's code shifts none of the other modes'.
+void encrypt_blocks_xor(const Schedule& ks, uint8_t* counters, const uint8_t* data, uint8_t* out, size_t blocks) {
+    if (blocks >= bitslice::kBatchBlocks && bitslice::available()) {
+        const size_t batches = blocks / bitslice::kBatchBlocks;
+        bitslice::encrypt_xor(ks, counters, data, out, batches);
+        const size_t done = batches * bitslice::kBatchBlocks;
+        counters += 8 * done, data += 8 * done, out += 8 * done, blocks -= done;
+    }
+    many(Single<true>{ks}, counters, counters, blocks);
+    for (; blocks > 0; --blocks, counters += 8, data += 8, out += 8)
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(data[i] ^ counters[i]);
+}
+
 }  // namespace ocelot::des

@@ -89,6 +89,10 @@ void decrypt_blocks(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out, siz
 void encrypt_blocks(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
 void decrypt_blocks(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);
 
+// out = the encrypted counter blocks XOR data, for CTR; counters may be
+// overwritten, data may be out.
+void encrypt_blocks_xor(const Schedule& ks, uint8_t* counters, const uint8_t* data, uint8_t* out, size_t blocks);
+
 namespace detail {
 
 OCELOT_DES_INLINE uint32_t load_be32(const uint8_t* p) {

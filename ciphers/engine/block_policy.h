@@ -8,6 +8,10 @@
 //       // present when kLanes > 1: any number of blocks; in == out allowed
 //       static void encrypt_blocks(const Schedule&, const uint8_t* in, uint8_t* out, size_t blocks);
 //       static void decrypt_blocks(const Schedule&, const uint8_t* in, uint8_t* out, size_t blocks);
+//       // optional: out = the encrypted blocks XOR data (CTR's keystream), in
+//       // one pass; counters may be overwritten, data may be out
+//       static void encrypt_blocks_xor(const Schedule&, uint8_t* counters, const uint8_t* data, uint8_t* out,
+//                                      size_t blocks);
 //   };
 //
 // The policy is all a cipher gives the modes; each mode is written once over
@@ -62,16 +66,27 @@ inline constexpr size_t kBlockBytes = 8;
 // The chaining state of a stream, carried from call to call so that a
 // message may come in pieces: the IV (after CBC, the last ciphertext block;
 // in CFB and OFB, the register; in CTR, the next counter block) and the bytes
-// of the current keystream block already used, 0..7 (CFB-64, OFB, CTR).
-// CTR also keeps its current keystream block, which of the block's bits
-// count, and how many counter blocks it has used.
-struct ChainingState {
+// of the current keystream block already used, 0..7 (CFB-64, OFB, CTR). This
+// is all that ECB, CBC, CFB and OFB keep.
+struct BlockChain {
     uint8_t iv[kBlockBytes] = {};
     int cfb_position = 0;
+};
+
+// What CTR keeps besides: its current keystream block, which of the counter
+// block's bits count, and how many counter blocks it has used. An object
+// keeps it apart from its BlockChain, after the key schedule, so that the
+// modes every object runs find the chain and the schedule where they always
+// were, next to the object's start.
+struct CounterState {
     uint8_t keystream[kBlockBytes] = {};
     uint64_t counter_mask = 0;
     uint64_t counter_blocks_used = 0;
 };
+
+// A stream's whole state in one, for code that runs a mode outside an object;
+// every mode takes it.
+struct ChainingState : BlockChain, CounterState {};
 
 template <class P>
 concept BlockPolicy =
@@ -128,9 +143,11 @@ OCELOT_KERNEL_INLINE void crypt_many(const typename P::Schedule& s, const uint8_
 }  // namespace block
 
 // Every block of in through the cipher, kLanes side by side where the
-// policy has them.
+// policy has them. Inlined into every mode that uses it: ECB's and CTR's
+// both reaching it would otherwise leave it out of line, a call more in
+// every ECB call.
 template <bool Encrypt, BlockPolicy P>
-void crypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
+OCELOT_KERNEL_INLINE void crypt_each(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t blocks) {
     if constexpr (P::kLanes > 1) {
         block::crypt_many<Encrypt, P>(s, in, out, blocks);
     } else {
@@ -164,8 +181,11 @@ struct LiftedRegisters {
     }
     static Block mix(const Block& x, const Block& y) { return {{x.half[0] ^ y.half[0], x.half[1] ^ y.half[1]}}; }
 
+    // Inlined as a policy's own register form is: CBC's, CFB-64's, CFB-8's
+    // and CFB-1's decryption all reach it, and out of line it would cost each
+    // group of lanes a call.
     template <bool Encrypt, size_t L>
-    static void crypt(const typename P::Schedule& s, Block (&b)[L]) {
+    OCELOT_KERNEL_INLINE static void crypt(const typename P::Schedule& s, Block (&b)[L]) {
         auto* bytes = reinterpret_cast<uint8_t*>(b);
         if constexpr (L == 1) block::crypt_one<Encrypt, P>(s, bytes, bytes);
         else block::crypt_many<Encrypt, P>(s, bytes, bytes, L);

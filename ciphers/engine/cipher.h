@@ -68,7 +68,7 @@ public:
     CipherRefusal reinit(ByteView iv);
 
 protected:
-    ChainingState chain_;   // one per object, shared by encrypt and decrypt
+    BlockChain chain_;   // one per object, shared by encrypt and decrypt
 };
 
 }  // namespace ocelot

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "ciphers/engine/block_policy.h"
 #include "ciphers/engine/cipher.h"
@@ -36,10 +37,12 @@ public:
 
     // The length rule of the object's mode, for data of n bytes; in CTR, also
     // whether the counter has the blocks for them. The state that rule reads
-    // changes only in a call, so it holds until the next one.
+    // changes only in a call, so it holds until the next one. The counter's
+    // test is out of line among the code seldom run: only the object layer's
+    // CTR reaches it, and inline it would stand in every other mode's path.
     CipherRefusal check_length(size_t n) const noexcept {
         if (whole_blocks_ && n % kBlockBytes) return CipherRefusal::DataLength;
-        if (run_ == modes::Run::Ctr && !modes::Ctr::fits(chain_, n)) return CipherRefusal::CounterWrap;
+        if (run_ == modes::Run::Ctr) [[unlikely]] return check_counter(n);
         return CipherRefusal::None;
     }
 
@@ -58,9 +61,9 @@ public:
     void start_mode(const ModeSetup& m, uint8_t* prefix, uint8_t* plain_iv) {
         mode_ = m.mode;
         set_run(modes::run_of(m.mode, m.segment_bits));
-        chain_ = ChainingState{};
+        chain_ = BlockChain{};
         if (m.mode == CTR) {
-            modes::Ctr::start(chain_, m.iv.data(), m.counter_bytes);
+            modes::Ctr::start(chain_, counter_, m.iv.data(), m.counter_bytes);
         } else if (m.mode == OPENPGP) {
             with_policy(kBlockBytes, [&]<BlockPolicy Q>() {
                 if (m.iv.size() == kBlockBytes) {
@@ -85,8 +88,13 @@ protected:
     typename P::Schedule schedule_{};
 
 private:
-    modes::Run run_ = modes::Run::Ecb;
     bool whole_blocks_ = true;   // the mode's length rule, looked up once
+    modes::Run run_ = modes::Run::Ecb;
+    CounterState counter_;       // CTR's, behind everything the other modes use
+
+    [[gnu::cold, gnu::noinline]] CipherRefusal check_counter(size_t n) const noexcept {
+        return modes::Ctr::fits(chain_, counter_, n) ? CipherRefusal::None : CipherRefusal::CounterWrap;
+    }
 
     void set_run(modes::Run run) {
         run_ = run;
@@ -102,13 +110,25 @@ private:
 
     // Kept out of line: inlined, the modes' code for every policy and mode
     // would sit in each call wrapper and slow down the small calls. The
-    // object layer's further modes are out of line again, so that the flat
-    // module's three keep the short dispatch they had alone.
+    // flat module's three modes are told apart by the mode number alone, as
+    // the flat module always has; whatever else the object layer may have
+    // chosen (CFB of 8 or 1 bits, OFB, CTR) is decided out of line, so that
+    // none of it stands in the flat module's way. Each mode's code is reached
+    // from one place only: a second would leave the compiler weighing it as
+    // shared, and its lanes' loops no longer inlined.
     template <bool Encrypting>
     [[gnu::noinline]] void run(ByteView in, uint8_t* out) {
         if (in.empty()) return;
-        if (!modes::is_flat(run_)) [[unlikely]] return run_object_mode<Encrypting>(in, out);
-        modes::with_flat_mode(run_, [&](auto mode) { run_in<Encrypting, decltype(mode)>(in, out); });
+        switch (mode_) {
+        case ECB: return run_in<Encrypting, modes::Ecb>(in, out);
+        case CBC: return run_in<Encrypting, modes::Cbc>(in, out);
+        case CFB:
+        case OPENPGP:   // CFB-64 once its prefix is made
+            if (run_ == modes::Run::Cfb64) [[likely]] return run_in<Encrypting, modes::Cfb64>(in, out);
+            break;
+        default: break;
+        }
+        run_object_mode<Encrypting>(in, out);
     }
 
     template <bool Encrypting>
@@ -119,8 +139,13 @@ private:
     template <bool Encrypting, class M>
     void run_in(ByteView in, uint8_t* out) {
         with_policy(in.size(), [&]<BlockPolicy Q>() {
-            if constexpr (Encrypting) M::template encrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
-            else M::template decrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
+            if constexpr (std::is_same_v<M, modes::Ctr>) {
+                if constexpr (Encrypting) M::template encrypt<Q>(schedule_, in.data(), out, in.size(), chain_, counter_);
+                else M::template decrypt<Q>(schedule_, in.data(), out, in.size(), chain_, counter_);
+            } else {
+                if constexpr (Encrypting) M::template encrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
+                else M::template decrypt<Q>(schedule_, in.data(), out, in.size(), chain_);
+            }
         });
     }
 };

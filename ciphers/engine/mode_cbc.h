@@ -17,7 +17,7 @@ struct Cbc {
     // n a multiple of 8 (the bytes of a partial block are left alone).
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         Block c = R::load(chain.iv);
@@ -35,7 +35,7 @@ struct Cbc {
     // Groups of kLanes, then of the register form's tail size, then singly.
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         using R = RegistersOf<P>;
         typename R::Block c = R::load(chain.iv);
         size_t blocks = n / kBlockBytes;

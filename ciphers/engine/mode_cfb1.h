@@ -21,7 +21,7 @@ struct Cfb1 {
 
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         uint64_t reg = load_be(chain.iv);
@@ -51,7 +51,7 @@ struct Cfb1 {
     // keeps in == out working.
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         using R = RegistersOf<P>;
         Bits b{in, out, n * 8, 0, load_be(chain.iv), 0, 0};
         decrypt_groups<P, R::kLanes>(s, b);

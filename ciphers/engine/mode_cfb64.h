@@ -23,19 +23,19 @@ struct Cfb64 {
 
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         run<P, true>(s, in, out, n, chain);
     }
 
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         run<P, false>(s, in, out, n, chain);
     }
 
 private:
     template <BlockPolicy P, bool Encrypt>
-    static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState& chain) {
+    static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain& chain) {
         using R = std::conditional_t<Encrypt, ChainRegistersOf<P>, RegistersOf<P>>;
         using Block = typename R::Block;
         uint8_t* reg = chain.iv;

@@ -40,7 +40,7 @@ struct Cfb8 {
 
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         uint64_t reg = shift::load_bytes(chain.iv);
@@ -59,7 +59,7 @@ struct Cfb8 {
 
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         using R = RegistersOf<P>;
         decrypt_groups<P, R::kLanes>(s, in, out, n, chain.iv);
         if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)

@@ -85,30 +85,47 @@ struct Ctr {
 
     // The state for a counter of counter_bytes (1..8) at the end of the
     // 8-byte initial counter block.
-    static void start(ChainingState& chain, const uint8_t* initial_block, size_t counter_bytes) {
+    static void start(BlockChain& chain, CounterState& counter, const uint8_t* initial_block, size_t counter_bytes) {
         std::memcpy(chain.iv, initial_block, kBlockBytes);
         chain.cfb_position = 0;
-        chain.counter_mask = counter_bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * counter_bytes)) - 1;
-        chain.counter_blocks_used = 0;
+        counter = CounterState{};
+        counter.counter_mask = counter_bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * counter_bytes)) - 1;
+    }
+    // Each of these takes the stream's chain and its counter apart, as an
+    // object keeps them, or together, as a ChainingState holds them.
+    static void start(ChainingState& state, const uint8_t* initial_block, size_t counter_bytes) {
+        start(state, state, initial_block, counter_bytes);
     }
 
     // Whether n more bytes keep within the counter's blocks.
-    static bool fits(const ChainingState& chain, size_t n) {
+    static bool fits(const BlockChain& chain, const CounterState& counter, size_t n) {
         const uint64_t k = blocks_needed(chain, n);
-        const uint64_t last = chain.counter_mask;   // the index of the last block the counter has
-        return k == 0 || (chain.counter_blocks_used <= last && k - 1 <= last - chain.counter_blocks_used);
+        const uint64_t last = counter.counter_mask;   // the index of the last block the counter has
+        return k == 0 || (counter.counter_blocks_used <= last && k - 1 <= last - counter.counter_blocks_used);
+    }
+
+    template <BlockPolicy P>
+    static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain& chain,
+                        CounterState& counter) {
+        run<P>(s, in, out, n, chain, counter);
+    }
+
+    template <BlockPolicy P>
+    static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain& chain,
+                        CounterState& counter) {
+        run<P>(s, in, out, n, chain, counter);
     }
 
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
-        run<P>(s, in, out, n, chain);
+                        ChainingState& state) {
+        run<P>(s, in, out, n, state, state);
     }
 
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
-        run<P>(s, in, out, n, chain);
+                        ChainingState& state) {
+        run<P>(s, in, out, n, state, state);
     }
 
 private:
@@ -117,21 +134,20 @@ private:
     // stack and for the level-1 cache.
     static constexpr size_t kBatch = 512;
 
-    static uint64_t blocks_needed(const ChainingState& chain, size_t n) {
+    static uint64_t blocks_needed(const BlockChain& chain, size_t n) {
         const size_t p = static_cast<size_t>(chain.cfb_position) & (kBlockBytes - 1);
         const size_t left = p == 0 ? 0 : kBlockBytes - p;
         return n <= left ? 0 : (n - left + kBlockBytes - 1) / kBlockBytes;
     }
 
-    // count counter blocks from counter on into blocks; counter is left at
-    // the one after them.
     template <BlockPolicy P>
-    static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState& chain) {
+    static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain& chain,
+                    CounterState& state) {
         size_t p = static_cast<size_t>(chain.cfb_position) & (kBlockBytes - 1);
-        for (; n > 0 && p != 0; --n, p = (p + 1) & (kBlockBytes - 1)) *out++ = static_cast<uint8_t>(*in++ ^ chain.keystream[p]);
+        for (; n > 0 && p != 0; --n, p = (p + 1) & (kBlockBytes - 1)) *out++ = static_cast<uint8_t>(*in++ ^ state.keystream[p]);
 
         uint64_t counter = ctr::load_be(chain.iv);
-        const uint64_t mask = chain.counter_mask;
+        const uint64_t mask = state.counter_mask;
         uint64_t made = 0;
         alignas(16) uint8_t ks[kBatch * kBlockBytes];
         while (n >= kBlockBytes) {
@@ -142,21 +158,25 @@ private:
 #if defined(__GNUC__)
             for (size_t at = 0; at < blocks * kBlockBytes; at += 64) __builtin_prefetch(in + at);
 #endif
-            crypt_each<true, P>(s, ks, ks, blocks);
-            ctr::kernels().xor_blocks(out, in, ks, blocks);
+            if constexpr (requires { P::encrypt_blocks_xor(s, ks, in, out, blocks); }) {
+                P::encrypt_blocks_xor(s, ks, in, out, blocks);
+            } else {
+                crypt_each<true, P>(s, ks, ks, blocks);
+                ctr::kernels().xor_blocks(out, in, ks, blocks);
+            }
             made += blocks;
             in += blocks * kBlockBytes;
             out += blocks * kBlockBytes;
             n -= blocks * kBlockBytes;
         }
         if (n > 0) {
-            ctr::make_counters(counter, mask, chain.keystream, 1);
-            P::encrypt_block(s, chain.keystream, chain.keystream);
+            ctr::make_counters(counter, mask, state.keystream, 1);
+            P::encrypt_block(s, state.keystream, state.keystream);
             ++made;
-            for (; p < n; ++p) out[p] = static_cast<uint8_t>(in[p] ^ chain.keystream[p]);
+            for (; p < n; ++p) out[p] = static_cast<uint8_t>(in[p] ^ state.keystream[p]);
         }
         ctr::store_be(chain.iv, counter);
-        chain.counter_blocks_used += made;
+        state.counter_blocks_used += made;
         chain.cfb_position = static_cast<int>(p);
     }
 };

@@ -9,12 +9,12 @@ struct Ecb {
 
     // n a multiple of 8; the chaining state is neither read nor changed.
     template <BlockPolicy P>
-    static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState&) {
+    static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain&) {
         crypt_each<true, P>(s, in, out, n / kBlockBytes);
     }
 
     template <BlockPolicy P>
-    static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState&) {
+    static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain&) {
         crypt_each<false, P>(s, in, out, n / kBlockBytes);
     }
 };

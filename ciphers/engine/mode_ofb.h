@@ -16,19 +16,19 @@ struct Ofb {
 
     template <BlockPolicy P>
     static void encrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         run<P>(s, in, out, n, chain);
     }
 
     template <BlockPolicy P>
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
-                        ChainingState& chain) {
+                        BlockChain& chain) {
         run<P>(s, in, out, n, chain);
     }
 
 private:
     template <BlockPolicy P>
-    static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, ChainingState& chain) {
+    static void run(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n, BlockChain& chain) {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         uint8_t* reg = chain.iv;

@@ -19,11 +19,11 @@ struct OpenPgp {
     // From the IV: the prefix, and chain ready for the message.
     template <BlockPolicy P>
     static void start_encrypting(const typename P::Schedule& s, const uint8_t* iv, uint8_t* prefix,
-                                 ChainingState& chain) {
+                                 BlockChain& chain) {
         uint8_t plain[kPrefixBytes];
         std::memcpy(plain, iv, kBlockBytes);
         std::memcpy(plain + kBlockBytes, iv + kBlockBytes - 2, 2);
-        ChainingState zero;
+        BlockChain zero;
         Cfb64::encrypt<P>(s, plain, prefix, kPrefixBytes, zero);
         resynchronise(prefix, chain);
     }
@@ -31,16 +31,16 @@ struct OpenPgp {
     // From the prefix: the IV, and chain ready for the message.
     template <BlockPolicy P>
     static void start_decrypting(const typename P::Schedule& s, const uint8_t* prefix, uint8_t* iv,
-                                 ChainingState& chain) {
+                                 BlockChain& chain) {
         uint8_t plain[kPrefixBytes];
-        ChainingState zero;
+        BlockChain zero;
         Cfb64::decrypt<P>(s, prefix, plain, kPrefixBytes, zero);
         std::memcpy(iv, plain, kBlockBytes);
         resynchronise(prefix, chain);
     }
 
 private:
-    static void resynchronise(const uint8_t* prefix, ChainingState& chain) {
+    static void resynchronise(const uint8_t* prefix, BlockChain& chain) {
         std::memcpy(chain.iv, prefix + 2, kBlockBytes);
         chain.cfb_position = 0;
     }

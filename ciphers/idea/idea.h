@@ -277,6 +277,19 @@ struct IdeaPolicy : idea::PolicyBase<idea::rounds::crypt_blocks_simd> {
     static constexpr size_t kLanes = 32;
     static constexpr size_t kTailLanes = 8;
     using ChainRegisters = idea::WordRegisters;
+
+    // CTR's keystream from the counter blocks, XORed with data into out on
+    // the lanes' way out (block_policy.h); what the lanes leave goes through
+    // the portable rounds in the counters' room and is XORed after.
+    OCELOT_KERNEL_INLINE static void encrypt_blocks_xor(const Schedule& s, uint8_t* counters, const uint8_t* data,
+                                                        uint8_t* out, size_t blocks) {
+        if (blocks >= 8) {
+            const size_t done = idea::simd::crypt_xor(s.encrypt.k, counters, data, out, blocks);
+            counters += 8 * done, data += 8 * done, out += 8 * done, blocks -= done;
+        }
+        idea::rounds::crypt_blocks(s.encrypt.k, counters, counters, blocks);
+        for (; blocks > 0; --blocks, counters += 8, data += 8, out += 8) block::xor_into(out, data, counters);
+    }
 };
 
 // The one the processor allows, chosen at run time. A call too short to

@@ -37,6 +37,19 @@ size_t crypt(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) 
     }
 }
 
+size_t crypt_xor(const uint16_t* k, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks) {
+    switch (width()) {
+        case 16: {
+            const size_t done = crypt_xor_avx2(k, in, data, out, blocks);
+            return done + crypt_xor_sse2(k, in + 8 * done, data + 8 * done, out + 8 * done, blocks - done);
+        }
+        case 8:
+            return crypt_xor_sse2(k, in, data, out, blocks);
+        default:
+            return 0;
+    }
+}
+
 // SSE2, which every x86-64 processor has.
 namespace sse2 {
 using V = __m128i;
@@ -64,7 +77,11 @@ OCELOT_SIMD_INLINE void storeu(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_c
 }  // namespace sse2
 
 size_t crypt_sse2(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
-    return sse2::crypt_all(k, in, out, blocks);
+    return sse2::crypt_all<false>(k, in, out, nullptr, blocks);
+}
+
+size_t crypt_xor_sse2(const uint16_t* k, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks) {
+    return sse2::crypt_all<true>(k, in, out, data, blocks);
 }
 
 }  // namespace ocelot::idea::simd
@@ -105,7 +122,11 @@ OCELOT_SIMD_INLINE void storeu(uint8_t* p, V v) { _mm256_storeu_si256(reinterpre
 }  // namespace avx2
 
 size_t crypt_avx2(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
-    return avx2::crypt_all(k, in, out, blocks);
+    return avx2::crypt_all<false>(k, in, out, nullptr, blocks);
+}
+
+size_t crypt_xor_avx2(const uint16_t* k, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks) {
+    return avx2::crypt_all<true>(k, in, out, data, blocks);
 }
 
 }  // namespace ocelot::idea::simd
@@ -121,6 +142,9 @@ size_t width() { return 0; }
 size_t crypt(const uint16_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 size_t crypt_sse2(const uint16_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 size_t crypt_avx2(const uint16_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
+size_t crypt_xor(const uint16_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
+size_t crypt_xor_sse2(const uint16_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
+size_t crypt_xor_avx2(const uint16_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 
 }  // namespace ocelot::idea::simd
 

@@ -22,4 +22,10 @@ size_t crypt_avx2(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blo
 // The widest allowed form, or nothing (0) where there is none.
 size_t crypt(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks);
 
+// The same with out = the result XOR data's blocks (CTR: the keystream is
+// used while in registers instead of stored and read back).
+size_t crypt_xor_sse2(const uint16_t* k, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks);
+size_t crypt_xor_avx2(const uint16_t* k, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks);
+size_t crypt_xor(const uint16_t* k, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks);
+
 }  // namespace ocelot::idea::simd

@@ -47,9 +47,10 @@ OCELOT_SIMD_INLINE void to_blocks(V x1, V x2, V x3, V x4, V& a, V& b, V& c, V& d
 
 // G groups of four vectors' worth of blocks, in place in registers: the same
 // round as the portable form, including its folded exchange of the middle
-// words, which the output transformation undoes.
+// words, which the output transformation undoes. With data, what is stored is
+// the result XOR data's bytes (CTR's keystream, used while in registers).
 template <size_t G>
-OCELOT_SIMD_INLINE void crypt_groups(const uint16_t* k, const uint8_t* in, uint8_t* out) {
+OCELOT_SIMD_INLINE void crypt_groups(const uint16_t* k, const uint8_t* in, uint8_t* out, const uint8_t* data) {
     constexpr size_t kVectorBytes = sizeof(V);
     V x1[G], x2[G], x3[G], x4[G];
     OCELOT_UNROLL_LANES
@@ -84,6 +85,13 @@ OCELOT_SIMD_INLINE void crypt_groups(const uint16_t* k, const uint8_t* in, uint8
         V a, b, c, d;
         to_blocks(mul(x1[g], z0), add(x3[g], z1), add(x2[g], z2), mul(x4[g], z3), a, b, c, d);
         uint8_t* p = out + 4 * kVectorBytes * g;
+        if (data) {
+            const uint8_t* q = data + 4 * kVectorBytes * g;
+            a = xor_(a, loadu(q));
+            b = xor_(b, loadu(q + kVectorBytes));
+            c = xor_(c, loadu(q + 2 * kVectorBytes));
+            d = xor_(d, loadu(q + 3 * kVectorBytes));
+        }
         storeu(p, a);
         storeu(p + kVectorBytes, b);
         storeu(p + 2 * kVectorBytes, c);
@@ -94,11 +102,17 @@ OCELOT_SIMD_INLINE void crypt_groups(const uint16_t* k, const uint8_t* in, uint8
 // Blocks per group of four vectors.
 inline constexpr size_t kGroupBlocks = 4 * sizeof(V) / 8;
 
-// As many whole groups as there are, two at a time where there are two.
-inline size_t crypt_all(const uint16_t* k, const uint8_t* in, uint8_t* out, size_t blocks) {
+// As many whole groups as there are, two at a time where there are two;
+// data, where not null, is XORed in as crypt_groups says. Kept apart from
+// the plain form by the template, so that neither pays for the other.
+template <bool Xor>
+OCELOT_SIMD_INLINE size_t crypt_all(const uint16_t* k, const uint8_t* in, uint8_t* out, const uint8_t* data,
+                                    size_t blocks) {
     const size_t done = blocks - blocks % kGroupBlocks;
-    for (; blocks >= 2 * kGroupBlocks; blocks -= 2 * kGroupBlocks, in += 16 * kGroupBlocks, out += 16 * kGroupBlocks)
-        crypt_groups<2>(k, in, out);
-    if (blocks >= kGroupBlocks) crypt_groups<1>(k, in, out);
+    for (; blocks >= 2 * kGroupBlocks; blocks -= 2 * kGroupBlocks, in += 16 * kGroupBlocks, out += 16 * kGroupBlocks) {
+        crypt_groups<2>(k, in, out, Xor ? data : nullptr);
+        if constexpr (Xor) data += 16 * kGroupBlocks;
+    }
+    if (blocks >= kGroupBlocks) crypt_groups<1>(k, in, out, Xor ? data : nullptr);
     return done;
 }

@@ -145,6 +145,18 @@ struct Rc5Policy {
                                                     size_t blocks) {
         many<false>(ks, in, out, blocks);
     }
+    // CTR's keystream from the counter blocks, XORed with data into out on
+    // the lanes' way out (block_policy.h); what the lanes leave goes through
+    // the rounds in the counters' room and is XORed after.
+    OCELOT_KERNEL_INLINE static void encrypt_blocks_xor(const Schedule& ks, uint8_t* counters, const uint8_t* data,
+                                                        uint8_t* out, size_t blocks) {
+        if (blocks >= rc5::simd::kBlocks && ks.lanes) [[likely]] {
+            const size_t done = rc5::simd::encrypt_xor<Rounds>(ks.s, counters, data, out, blocks);
+            counters += 8 * done, data += 8 * done, out += 8 * done, blocks -= done;
+        }
+        many<true>(ks, counters, counters, blocks);
+        for (; blocks > 0; --blocks, counters += 8, data += 8, out += 8) block::xor_into(out, data, counters);
+    }
 
     // The cipher's words in registers, for CBC and CFB: chained one block at
     // a time, and in the decrypting directions in groups of kLanes (on the

@@ -49,8 +49,18 @@ constexpr int kGroups = static_cast<int>(kBlocks / 8);
     _mm256_storeu_si256(reinterpret_cast<V*>(p + 32), _mm256_unpackhi_epi32(a, b));
 }
 
-template <int Rounds, bool Encrypt>
-size_t run(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
+// The same, each 32-byte half XORed with data's on the way out.
+[[gnu::always_inline]] inline void store_xor(uint8_t* p, const uint8_t* data, V a, V b) {
+    const V d0 = _mm256_loadu_si256(reinterpret_cast<const V*>(data));
+    const V d1 = _mm256_loadu_si256(reinterpret_cast<const V*>(data + 32));
+    _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_xor_si256(_mm256_unpacklo_epi32(a, b), d0));
+    _mm256_storeu_si256(reinterpret_cast<V*>(p + 32), _mm256_xor_si256(_mm256_unpackhi_epi32(a, b), d1));
+}
+
+// out = the blocks of in through the cipher; with Xor, that XOR data's (CTR,
+// whose keystream is used while it is still in registers).
+template <int Rounds, bool Encrypt, bool Xor = false>
+size_t run(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks) {
     const size_t passes = blocks / kBlocks;
     for (size_t pass = 0; pass < passes; ++pass, in += 8 * kBlocks, out += 8 * kBlocks) {
         V a[kGroups], b[kGroups];
@@ -89,8 +99,14 @@ size_t run(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
                 b[g] = _mm256_sub_epi32(b[g], s1);
             }
         }
+        if constexpr (Xor) {
 #pragma GCC unroll 8
-        for (int g = 0; g < kGroups; ++g) store(out + 64 * g, a[g], b[g]);
+            for (int g = 0; g < kGroups; ++g) store_xor(out + 64 * g, data + 64 * g, a[g], b[g]);
+            data += 8 * kBlocks;
+        } else {
+#pragma GCC unroll 8
+            for (int g = 0; g < kGroups; ++g) store(out + 64 * g, a[g], b[g]);
+        }
     }
     return passes * kBlocks;
 }
@@ -99,12 +115,17 @@ size_t run(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
 
 template <int Rounds>
 size_t encrypt(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
-    return available() ? run<Rounds, true>(s, in, out, blocks) : 0;
+    return available() ? run<Rounds, true>(s, in, nullptr, out, blocks) : 0;
+}
+
+template <int Rounds>
+size_t encrypt_xor(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks) {
+    return available() ? run<Rounds, true, true>(s, in, data, out, blocks) : 0;
 }
 
 template <int Rounds>
 size_t decrypt(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
-    return available() ? run<Rounds, false>(s, in, out, blocks) : 0;
+    return available() ? run<Rounds, false>(s, in, nullptr, out, blocks) : 0;
 }
 OCELOT_END_AVX2
 
@@ -116,6 +137,8 @@ template <int Rounds>
 size_t encrypt(const uint32_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 template <int Rounds>
 size_t decrypt(const uint32_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
+template <int Rounds>
+size_t encrypt_xor(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 
 #endif
 
@@ -125,5 +148,8 @@ template size_t encrypt<16>(const uint32_t*, const uint8_t*, uint8_t*, size_t);
 template size_t decrypt<8>(const uint32_t*, const uint8_t*, uint8_t*, size_t);
 template size_t decrypt<12>(const uint32_t*, const uint8_t*, uint8_t*, size_t);
 template size_t decrypt<16>(const uint32_t*, const uint8_t*, uint8_t*, size_t);
+template size_t encrypt_xor<8>(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t encrypt_xor<12>(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t encrypt_xor<16>(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
 
 }  // namespace ocelot::rc5::simd

@@ -26,4 +26,9 @@ size_t encrypt(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks
 template <int Rounds>
 size_t decrypt(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks);
 
+// As encrypt, with out = the encrypted blocks XOR data's (CTR: the keystream
+// is used while it is in registers instead of stored and read back).
+template <int Rounds>
+size_t encrypt_xor(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks);
+
 }  // namespace ocelot::rc5::simd
