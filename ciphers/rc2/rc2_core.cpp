@@ -342,18 +342,24 @@ template <size_t G, bool Encrypt>
     for (size_t g = 0; g < G; ++g) scatter16(out + 128 * g, v[g]);
 }
 
-// Whole groups of sixteen here, three at a time while there are enough; the
-// tail goes to the portable code.
+// Whole groups of sixteen here, three at a time while there are enough, and
+// the tail after them. Apart from blocks() below, so that a call of a block
+// or two does not set up this one's frame, with its tables, for nothing.
+template <bool Encrypt>
+[[gnu::noinline]] void groups(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t n) {
+    KeyTables t;
+    make_tables(ks, t);
+    for (; n >= 48; n -= 48, in += 384, out += 384) crypt_groups<3, Encrypt>(t, in, out);
+    for (; n >= 32; n -= 32, in += 256, out += 256) crypt_groups<2, Encrypt>(t, in, out);
+    for (; n >= 16; n -= 16, in += 128, out += 128) crypt_groups<1, Encrypt>(t, in, out);
+    portable_blocks<Encrypt>(ks, in, out, n);
+}
+
+// Fewer than sixteen blocks go to the portable code.
 template <bool Encrypt>
 void blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t n) {
-    if (n >= 16) {
-        KeyTables t;
-        make_tables(ks, t);
-        for (; n >= 48; n -= 48, in += 384, out += 384) crypt_groups<3, Encrypt>(t, in, out);
-        for (; n >= 32; n -= 32, in += 256, out += 256) crypt_groups<2, Encrypt>(t, in, out);
-        for (; n >= 16; n -= 16, in += 128, out += 128) crypt_groups<1, Encrypt>(t, in, out);
-    }
-    portable_blocks<Encrypt>(ks, in, out, n);
+    if (n >= 16) groups<Encrypt>(ks, in, out, n);
+    else portable_blocks<Encrypt>(ks, in, out, n);
 }
 
 }  // namespace avx2
