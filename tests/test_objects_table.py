@@ -65,3 +65,19 @@ def test_the_stubs_constructor_is_the_types(row):
     assert names == gen_stubs.constructor_parameters(row.constructor)
     stub = gen_stubs.NATIVE_STUB.read_text()
     assert re.search(rf"^{row.name} = _|^class {row.name}:", stub, re.M)
+
+
+def test_the_hand_written_lists_are_the_tables():
+    """The lists of the object tests that give each algorithm what it needs
+    (key lengths, vectors, the flat class to compare with) cover the table."""
+    import test_objects_hashes
+    import test_objects_modes
+    import threaded_objects
+
+    assert set(threaded_objects.CIPHERS) == {c.module for c in CIPHERS}
+    assert set(threaded_objects.HASHES) == {c.name for c in HASHES}
+    assert {m.__name__.rsplit(".", 1)[1] for m, _, _ in test_objects_modes.CIPHERS} == \
+        {c.module for c in CIPHERS if c.constructor != "StreamArguments"}
+    # the hashes the flat module lacks (MD4) have test files of their own
+    assert {c.name for c in HASHES if c.flat is None} == {"md4"}
+    assert test_objects_hashes.FLAT == {c.name: c.flat for c in HASHES if c.flat}

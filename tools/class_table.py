@@ -6,6 +6,10 @@ the tests' class lists and the fuzz harness. Each row becomes a FlatClass, in
 the table's order, and functions() says which module functions a class has,
 with their parameters and the function an alias stands for, by the same rules
 as bindings/flat/class_functions.h (which the tests hold the built module to).
+
+OBJECT_CLASSES are the rows of the object layer's table
+(bindings/objects/object_classes.h), which ocelot_crypto._native's types are
+made from and its stub written from (tools/gen_stubs.py).
 """
 from __future__ import annotations
 
