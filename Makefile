@@ -97,7 +97,8 @@ tsan: $(BUILT)
 # with the sanitizers and as optimised as the module, JOBS at a time. Each
 # run draws a fresh seed and prints it; SEED=<n> repeats one.
 CORE_DIR := build/core-test
-core-test:
+# (the tools step only where the system has no CMake: it brings one)
+core-test: $(if $(shell command -v cmake 2>/dev/null),,$(TOOLS))
 	$(CMAKE) -S tests/native -B $(CORE_DIR) -DCMAKE_CXX_COMPILER=$(CXX) > /dev/null
 	$(CMAKE) --build $(CORE_DIR) -j$(JOBS)
 	@seed=$${SEED:-$$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}; \
