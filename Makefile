@@ -23,6 +23,7 @@ TOOLS  := $(VENV)/.tools-installed
 # The system's CMake where it has one, else the one the tools step puts into
 # the environment from PyPI, so that a machine with only a compiler builds.
 CMAKE  := $(or $(shell command -v cmake 2>/dev/null),$(abspath $(VENV))/bin/cmake)
+CTEST  := $(dir $(CMAKE))ctest
 BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find bindings ciphers hashes codecs -name '*.cpp' -o -name '*.h' -o -name '*.map') $(wildcard cmake/*) $(shell find stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
@@ -110,28 +111,21 @@ tsan: $(BUILT)
 	    $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_JOBS) $(TSAN_TESTS)
 
 # The core's own checks, native and without an interpreter: the modes against
-# OpenSSL's own loops, the classes' rules, digests, state strings and hex.
+# OpenSSL's own loops, the classes' rules, digests, state strings, hex, the
+# registry and the arena. tests/native/CMakeLists.txt builds them (the Python
+# tests that run a native check build theirs there too) and ctest runs them.
 # No Python include path is given, so a core file that reached for the
-# interpreter's headers would not even compile. Built twice, with the
-# sanitizers and as optimised as the module; each run draws fresh random
-# seeds and prints them (SEED=<n> repeats one).
-CORE_DIR   := build/core-test
-CORE_FLAGS := -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -I.
-CORE_TESTS := modes_check core_check ripemd160_check md5_sha1_check rc4_check
-CORE_SOURCES = $(shell find ciphers hashes codecs -name '*.cpp' | sort)
-core-test:
-	rm -rf $(CORE_DIR) && mkdir -p $(CORE_DIR)/sanitized $(CORE_DIR)/optimised
-	for f in $(CORE_SOURCES); do o=$$(basename $$f .cpp).o; \
-	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -c $$f -o $(CORE_DIR)/sanitized/$$o & \
-	    s=$$!; $(CXX) $(CORE_FLAGS) -O3 -c $$f -o $(CORE_DIR)/optimised/$$o || exit 1; wait $$s || exit 1; done
-	@# each check's two builds side by side, as the sources' above: the mode check is the longest compile
-	for t in $(CORE_TESTS); do \
-	    $(CXX) $(CORE_FLAGS) -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all \
-	        tests/native/$$t.cpp $(CORE_DIR)/sanitized/*.o -lcrypto -o $(CORE_DIR)/sanitized/$$t & \
-	    s=$$!; $(CXX) $(CORE_FLAGS) -O3 tests/native/$$t.cpp $(CORE_DIR)/optimised/*.o -lcrypto -o $(CORE_DIR)/optimised/$$t \
-	        || exit 1; wait $$s || exit 1; \
-	    $(CORE_DIR)/sanitized/$$t $(SEED) && $(CORE_DIR)/optimised/$$t $(SEED) || exit 1; \
-	done
+# interpreter's headers would not even compile. Each check is built twice,
+# with the sanitizers and as optimised as the module, JOBS at a time. Each
+# run draws a fresh seed and prints it; SEED=<n> repeats one.
+CORE_DIR := build/core-test
+# (the tools step only where the system has no CMake: it brings one)
+core-test: $(if $(shell command -v cmake 2>/dev/null),,$(TOOLS))
+	$(CMAKE) -S tests/native -B $(CORE_DIR) -DCMAKE_CXX_COMPILER=$(CXX) > /dev/null
+	$(CMAKE) --build $(CORE_DIR) -j$(JOBS)
+	@seed=$${SEED:-$$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}; \
+	echo "core-test: seed $$seed (make core-test SEED=$$seed repeats this run)"; \
+	OCELOT_SEED=$$seed $(CTEST) --test-dir $(CORE_DIR) -j$(JOBS) --output-on-failure
 
 # What a release uploads: the sdist and one manylinux2014 wheel per CPython
 # 3.9 to 3.15 in dist/ (tools/build-dist.sh; 3.14 and 3.15 come from the

@@ -55,22 +55,45 @@ def run_portable(test_file, *test_names, timeout=600):
                           capture_output=True, text=True, timeout=timeout, env=env, cwd=ROOT)
 
 
-def build_native_check(tmp_path, name, sources, libraries=("-lcrypto",), timeout=180):
-    """tests/native/<name>.cpp built with the sources (paths in the checkout)
-    into tmp_path, warnings as errors; skipped where there is no compiler, or
-    no libcrypto to compare with when the check links it."""
-    compiler = shutil.which("g++") or shutil.which("c++")
-    if not compiler:
+# The native checks as tests/native/CMakeLists.txt builds them, for every
+# interpreter's run of the suite alike (the matrix runs several at once: one
+# builds while the others wait, then finds its program made).
+NATIVE_BUILD = ROOT / "build" / "native-checks"
+
+
+def build_native_check(name, flavour="optimised"):
+    """tests/native/<name>.cpp's program built by the native checks' CMake
+    project, "optimised" (as the module) or "sanitized" (ASan and UBSan);
+    skipped where there is no compiler or CMake, or no libcrypto, which the
+    checks link as their peer."""
+    import fcntl
+
+    from conftest import cmake_program
+
+    if not (shutil.which("g++") or shutil.which("c++")):
         pytest.skip("no C++ compiler")
-    if "-lcrypto" in libraries and not any(pathlib.Path(d, "openssl/opensslv.h").exists()
-                                           for d in ("/usr/include", "/usr/local/include")):
-        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the check's peer")
-    program = tmp_path / name
-    subprocess.run([compiler, "-std=c++20", "-O2", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
-                    str(ROOT / "tests/native" / f"{name}.cpp"), *[str(ROOT / s) for s in sources],
-                    *libraries, "-o", str(program)],
-                   check=True, timeout=timeout)
-    return program
+    cmake = cmake_program()
+    if not cmake:
+        pytest.skip("no cmake to build the native checks with")
+    if not any(pathlib.Path(d, "openssl/opensslv.h").exists() for d in ("/usr/include", "/usr/local/include")):
+        pytest.skip("no OpenSSL headers (libssl-dev): libcrypto is the checks' peer")
+    target = f"{name}_{flavour}"
+    NATIVE_BUILD.mkdir(parents=True, exist_ok=True)
+    with open(NATIVE_BUILD / "lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        cache = NATIVE_BUILD / "CMakeCache.txt"
+        source = ROOT / "tests" / "native"
+        # a tree configured from another path to the checkout (a copy in a chroot) starts over
+        if cache.exists() and f"CMAKE_HOME_DIRECTORY:INTERNAL={source}\n" not in cache.read_text():
+            cache.unlink()
+            shutil.rmtree(NATIVE_BUILD / "CMakeFiles", ignore_errors=True)
+        if not cache.exists():
+            subprocess.run([cmake, "-S", str(source), "-B", str(NATIVE_BUILD)], check=True,
+                           capture_output=True, timeout=300)
+        built = subprocess.run([cmake, "--build", str(NATIVE_BUILD), "-j4", "--target", target],
+                               capture_output=True, text=True, timeout=600)
+    assert built.returncode == 0, built.stdout[-4000:] + built.stderr[-4000:]
+    return NATIVE_BUILD / target
 
 
 def run_native_check(program, portable, args=(), timeout=120):

@@ -108,11 +108,10 @@ def test_the_table_form_alone_matches_libcrypto():
     assert " passed" in proc.stdout
 
 
-def test_native_checks(tmp_path):
+def test_native_checks():
     """Known answers, the permutations bit by bit, the S-box circuits on every
     input and libcrypto on random keys, in C++, in both forms."""
-    program = build_native_check(tmp_path, "des_check",
-                                 ["ciphers/des/des_block.cpp", "ciphers/des/des_bitslice.cpp", "ciphers/util/cpu_features.cpp"])
+    program = build_native_check("des_check")
     has_avx2 = " avx2" in cpu_flags()
     for portable, form in (("0", "bitsliced" if has_avx2 else "by table"), ("1", "by table")):
         result = run_native_check(program, portable, [str(ROOT / "tests/vectors")])

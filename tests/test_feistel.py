@@ -112,16 +112,12 @@ def test_the_portable_path_alone_matches_libcrypto():
     assert " passed" in proc.stdout
 
 
-NATIVE_SOURCES = ["ciphers/blowfish/blowfish_core.cpp", "ciphers/cast128/cast128_core.cpp", "ciphers/rc2/rc2_core.cpp",
-                  "ciphers/util/feistel_tables.cpp", "ciphers/util/cpu_features.cpp"]
-
-
-def test_native_checks(tmp_path):
+def test_native_checks():
     """The cores in C++: the published answers (RFC 2144's maintenance test
     among them, and RFC 2268's other effective key lengths), and libcrypto on
     random keys, data and block counts, in place and not, both directions;
     once as dispatched and once with OCELOT_PORTABLE=1."""
-    program = build_native_check(tmp_path, "feistel_check", NATIVE_SOURCES)
+    program = build_native_check("feistel_check")
     has_avx2 = " avx2" in cpu_flags()
     for portable, form in (("0", "avx2" if has_avx2 else "portable"), ("1", "portable")):
         result = run_native_check(program, portable, [str(ROOT / "tests/vectors")])

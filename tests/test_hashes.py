@@ -345,19 +345,14 @@ def test_delete_hash_destroys_every_class_and_the_handle_is_then_refused(isolate
 
 # ---- the core's MD5 and SHA-1 against libcrypto, in C++ ------------------------------------------
 
-CORE_DIGEST_SOURCES = [str(p.relative_to(ROOT)) for p in sorted((ROOT / "hashes").rglob("*.cpp"))] + [
-    str(p.relative_to(ROOT)) for p in sorted((ROOT / "codecs").glob("*.cpp"))] + [
-    "ciphers/util/cpu_features.cpp"]
-
-
 @pytest.mark.timeout(400)
-def test_native_md5_and_sha1_checks(tmp_path, monkeypatch):
+def test_native_md5_and_sha1_checks(monkeypatch):
     """Published answers, libcrypto on random data in random pieces and on
     counts about to carry, the state's fields as libcrypto's, and every SHA-1
     compression form this processor can run, each called directly; the
     digests take the SHA extensions where there are some and
     OCELOT_PORTABLE does not forbid them."""
-    program = build_native_check(tmp_path, "md5_sha1_check", CORE_DIGEST_SOURCES)
+    program = build_native_check("md5_sha1_check")
     monkeypatch.setenv("OCELOT_ROOT", str(ROOT))   # where the check finds tests/vectors
     flags = cpu_flags()
     has_sha = " sha_ni" in flags

@@ -166,12 +166,10 @@ def test_the_portable_rounds_alone_match_the_reference():
     assert "2 passed" in proc.stdout
 
 
-def test_native_checks(tmp_path):
+def test_native_checks():
     """Each SIMD form the processor has against the portable rounds, in C++,
     and nothing on SIMD lanes under OCELOT_PORTABLE=1."""
-    program = build_native_check(tmp_path, "idea_check",
-                                 ["ciphers/idea/idea.cpp", "ciphers/idea/idea_simd.cpp", "ciphers/util/cpu_features.cpp"],
-                                 libraries=(), timeout=100)
+    program = build_native_check("idea_check")
     flags = cpu_flags()
     x86 = " sse2" in flags
     for portable in ("0", "1"):

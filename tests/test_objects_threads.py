@@ -11,9 +11,12 @@ import sys
 
 import pytest
 
+import class_table
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-CIPHERS = ["Blowfish", "CAST", "DES", "DES3", "DESX", "IDEA", "RC2", "RC5", "ARC4"]
-HASHES = ["md2", "md5", "sha1", "ripemd160"]
+# Every cipher module and hash of ocelot_crypto._native's class table.
+CIPHERS = [c.module for c in class_table.OBJECT_CLASSES if c.is_cipher]
+HASHES = [c.name for c in class_table.OBJECT_CLASSES if not c.is_cipher]
 
 
 def workload(*args, shows="the workload"):

@@ -212,11 +212,10 @@ def test_a_deleted_rc4_is_refused(isolated):
     """)
 
 
-def test_native_rc4_checks(tmp_path):
+def test_native_rc4_checks():
     """The core's keystream and the class, on random keys of every length and
     random data in random pieces and in place, against libcrypto's RC4, in C++."""
-    program = build_native_check(tmp_path, "rc4_check", ["ciphers/rc4/rc4.cpp", "ciphers/rc4/rc4_stream.cpp",
-                                                         "ciphers/engine/cipher.cpp"])
+    program = build_native_check("rc4_check")
     result = run_native_check(program, "0")
     assert result.returncode == 0, result.stdout + result.stderr
     assert "RC4 checks passed" in result.stdout

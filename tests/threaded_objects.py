@@ -29,7 +29,7 @@ CIPHERS = {
     "RC5": (RC5, 16, {"rounds": 12}),
     "ARC4": (ARC4, 16, None),
 }
-HASHES = ("md2", "md5", "sha1", "ripemd160")
+HASHES = ("md2", "md4", "md5", "sha1", "ripemd160")
 
 
 def cipher_makers(name):

@@ -6,6 +6,10 @@ the tests' class lists and the fuzz harness. Each row becomes a FlatClass, in
 the table's order, and functions() says which module functions a class has,
 with their parameters and the function an alias stands for, by the same rules
 as bindings/flat/class_functions.h (which the tests hold the built module to).
+
+OBJECT_CLASSES are the rows of the object layer's table
+(bindings/objects/object_classes.h), which ocelot_crypto._native's types are
+made from and its stub written from (tools/gen_stubs.py).
 """
 from __future__ import annotations
 
@@ -235,3 +239,50 @@ def sample_arguments(cls):
     values = {"key": bytes(range(1, 1 + (c.keysize or 16))), "iv": bytes(8), "rounds": 12,
               "mode": MODES["CBC"] if "iv" in c.new_parameters else MODES["ECB"]}
     return tuple(values[p] for p in c.new_parameters)
+
+
+# ---- ocelot_crypto._native's types: the table of bindings/objects/object_classes.h ----
+
+OBJECT_TABLE = ROOT / "bindings" / "objects" / "object_classes.h"
+
+
+@dataclasses.dataclass(frozen=True)
+class ObjectClass:
+    name: str                 # the type's name in _native: "RC2Cipher", "md5"
+    family: str               # "cipher" or "hash"
+    core: str                 # the core's C++ class
+    flat: str | None          # the flat module's class over the same algorithm, or None
+    module: str = ""          # ciphers only: ocelot_crypto's module that exports the type as new
+    constructor: str = ""     # ciphers only: the argument reader, "BlockArguments", ...
+    block_size: int = 0       # hashes only: the input block, as hashlib gives it
+
+    @property
+    def is_cipher(self):
+        return self.family == "cipher"
+
+    @property
+    def type_name(self):
+        """The type's dotted name, as its __qualname__ and pickles see it."""
+        return f"ocelot_crypto.{self.module}.{self.name}" if self.is_cipher else f"ocelot_crypto.{self.name}"
+
+
+def read_objects(path=OBJECT_TABLE):
+    """Every row of the object layer's table, in its order."""
+    source = pathlib.Path(path).read_text()
+    body = re.search(r"#define OCELOT_OBJECT_CLASSES\(CIPHER, HASH\)((?:.*\\\n)*.*\n)", source).group(1)
+    body = re.sub(r"/\*.*?\*/", " ", body.replace("\\\n", " "))
+    rows = []
+    for m in re.finditer(r"\b(CIPHER|HASH)\(([^()]*)\)", body):
+        args = _arguments(m.group(2))
+        flat = None if args[-1] == "none" else args[-1]
+        if m.group(1) == "CIPHER":
+            name, module, core, constructor, _ = args
+            rows.append(ObjectClass(name=name, family="cipher", core=core, flat=flat, module=module,
+                                    constructor=constructor))
+        else:
+            name, core, block, _ = args
+            rows.append(ObjectClass(name=name, family="hash", core=core, flat=flat, block_size=int(block)))
+    return rows
+
+
+OBJECT_CLASSES = read_objects()

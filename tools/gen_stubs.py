@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the flat module's stub, stubs/Ocelot-stubs/__init__.pyi, from the class table.
+"""Writes the modules' stubs from their class tables: the flat module's,
+stubs/Ocelot-stubs/__init__.pyi, and ocelot_crypto._native's, src/ocelot_crypto/_native.pyi.
 
-  python3 tools/gen_stubs.py            rewrite the stub
-  python3 tools/gen_stubs.py --check    exit 1, saying so, if the stub is not what the table gives
+  python3 tools/gen_stubs.py            rewrite the stubs
+  python3 tools/gen_stubs.py --check    exit 1, saying so, if a stub is not what its table gives
 
-The functions, their parameters and the constants come from tools/class_table.py,
-which reads bindings/flat/class_id.h; the types follow from what each operation is.
-tests/test_module.py holds the file to this output and the built module to the table.
+The flat module's functions, their parameters and the constants come from
+tools/class_table.py, which reads bindings/flat/class_id.h; the types follow
+from what each operation is. _native's types come from the object layer's
+table, bindings/objects/object_classes.h, through the same module: a row's
+family and constructor give its methods and parameters. tests/test_module.py
+and tests/test_objects_table.py hold the files to this output and the built
+modules to the tables.
 """
 import argparse
 import pathlib
@@ -17,6 +22,7 @@ if str(pathlib.Path(__file__).resolve().parent) not in sys.path:
 import class_table as table  # noqa: E402
 
 STUB = table.ROOT / "stubs" / "Ocelot-stubs" / "__init__.pyi"
+NATIVE_STUB = table.ROOT / "src" / "ocelot_crypto" / "_native.pyi"
 
 HEADER = '''"""Types of the flat Ocelot module.
 
@@ -77,17 +83,134 @@ def render():
     return "\n".join(lines)
 
 
+NATIVE_HEADER = '''"""Types of ocelot_crypto's native objects (the {digests} digests and {ciphers} ciphers).
+
+Written by tools/gen_stubs.py from bindings/objects/object_classes.h; edit the table, not this file.
+"""
+
+from typing import final
+
+from typing_extensions import Buffer, Self
+
+def from_state(name: str, state: Buffer, /) -> _Digest: ...
+'''
+
+NUMBER = {1: "one", 2: "two", 3: "three", 4: "four", 5: "five", 6: "six", 7: "seven", 8: "eight", 9: "nine",
+          10: "ten", 11: "eleven", 12: "twelve"}
+
+DIGEST_BODY = '''    def __new__(cls, data: Buffer = ..., *, usedforsecurity: bool = ...) -> Self: ...
+    @property
+    def name(self) -> str: ...
+    @property
+    def digest_size(self) -> int: ...
+    @property
+    def block_size(self) -> int: ...
+    def update(self, data: Buffer, /) -> None: ...
+    def digest(self) -> bytes: ...
+    def hexdigest(self) -> str: ...
+    def copy(self) -> Self: ...
+    def getstate(self) -> bytes: ...
+    def __copy__(self) -> Self: ...
+    def __deepcopy__(self, memo: object, /) -> Self: ...
+'''
+
+# Each constructor of cipher_object.cpp: the parameter it takes after IV
+# (None for none), or "stream" for the key alone; and the private name of
+# the class that the rows sharing it are written as.
+CONSTRUCTORS = {"BlockArguments": (None, "_BlockCipher"), "Rc2Arguments": ("effective_keylen", "_RC2Cipher"),
+                "Rc5Arguments": ("rounds", "_RC5Cipher"), "StreamArguments": ("stream", "_StreamCipher")}
+
+BLOCK_NEW = '''    def __new__(
+        cls,
+        key: Buffer,
+        mode: int,
+        IV: Buffer | None = ...,
+{extra}        *,
+        iv: Buffer | None = ...,
+        segment_size: int = ...,
+        nonce: Buffer | None = ...,
+        initial_value: int | Buffer | None = ...,
+    ) -> Self: ...
+'''
+CHAINING = '''    @property
+    def IV(self) -> bytes: ...
+    @property
+    def iv(self) -> bytes: ...
+    @property
+    def nonce(self) -> bytes: ...
+'''
+CIPHER_METHODS = '''    def encrypt(self, data: Buffer, /) -> bytes: ...
+    def decrypt(self, data: Buffer, /) -> bytes: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> Self: ...
+    def __exit__(self, *args: object) -> None: ...
+'''
+
+
+def constructor_parameters(constructor):
+    """The parameter names of a constructor's __new__ after cls, in order (the tests compare them with the
+    built types' help)."""
+    extra, _ = CONSTRUCTORS[constructor]
+    if extra == "stream":
+        return ("key",)
+    return ("key", "mode", "IV") + ((extra,) if extra else ()) + ("iv", "segment_size", "nonce", "initial_value")
+
+
+def cipher_class(name, constructor):
+    extra, _ = CONSTRUCTORS[constructor]
+    lines = ["@final", f"class {name}:"]
+    if extra == "stream":
+        lines.append("    def __new__(cls, key: Buffer) -> Self: ...")
+    else:
+        lines.append(BLOCK_NEW.format(extra=f"        {extra}: int = ...,\n" if extra else "").rstrip("\n"))
+    lines += ["    @property", "    def mode(self) -> int: ...", "    @property", "    def block_size(self) -> int: ..."]
+    if extra != "stream":
+        lines.append(CHAINING.rstrip("\n"))
+    lines.append(CIPHER_METHODS.rstrip("\n"))
+    return lines
+
+
+def render_native():
+    """_native.pyi: the digests as one class and its names, then the cipher types; the rows that share a
+    constructor are written once, as a private class with their names, before the rows with one of their own."""
+    hashes = [c for c in table.OBJECT_CLASSES if not c.is_cipher]
+    ciphers = [c for c in table.OBJECT_CLASSES if c.is_cipher]
+    by_constructor = {}
+    for c in ciphers:
+        by_constructor.setdefault(c.constructor, []).append(c)
+    shared = [rows for rows in by_constructor.values() if len(rows) > 1]
+    alone = [c for c in ciphers if len(by_constructor[c.constructor]) == 1]
+    lines = [NATIVE_HEADER.format(digests=NUMBER[len(hashes)], ciphers=NUMBER[len(ciphers)])]
+    sharing = ", as do " + " and ".join(f"{NUMBER[len(rows)]} of the {'stream' if CONSTRUCTORS[rows[0].constructor][0] == 'stream' else 'block'}-cipher types"
+                                         for rows in shared) if shared else ""
+    lines += [f"# The {NUMBER[len(hashes)]} digest types share one shape{sharing}.", "@final", "class _Digest:",
+              DIGEST_BODY.rstrip("\n"), ""]
+    lines += [f"{c.name} = _Digest" for c in hashes]
+    lines += ["", "class MessageTooLongError(ValueError, OverflowError): ...", ""]
+    for rows in shared:
+        private = CONSTRUCTORS[rows[0].constructor][1]
+        lines += cipher_class(private, rows[0].constructor) + [""]
+        lines += [f"{c.name} = {private}" for c in rows] + [""]
+    for c in alone:
+        lines += cipher_class(c.name, c.constructor) + [""]
+    return "\n".join(lines)
+
+
+STUBS = ((STUB, render), (NATIVE_STUB, render_native))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true", help="only say whether the stub is up to date")
+    parser.add_argument("--check", action="store_true", help="only say whether the stubs are up to date")
     args = parser.parse_args()
-    text = render()
+    stale = [path for path, make in STUBS if path.read_text() != make()]
     if args.check:
-        if STUB.read_text() != text:
-            print(f"{STUB} is not what the class table gives: run tools/gen_stubs.py", file=sys.stderr)
-            return 1
-        return 0
-    STUB.write_text(text)
+        for path in stale:
+            print(f"{path} is not what its class table gives: run tools/gen_stubs.py", file=sys.stderr)
+        return 1 if stale else 0
+    for path, make in STUBS:
+        if path in stale:
+            path.write_text(make())
     return 0
 
 

@@ -14,6 +14,7 @@
 #include "bindings/objects/cipher_modes.h"
 #include "bindings/objects/heap_type.h"
 #include "bindings/objects/inline_storage.h"
+#include "bindings/objects/object_classes.h"
 #include "bindings/objects/object_lock.h"
 #include "bindings/objects/strict_arg.h"
 
@@ -201,28 +202,21 @@ struct Row {
     static constexpr bool kHasIV = HasIV;
 };
 
+// A block cipher's core keeps its chaining block in view (Chained); a stream
+// cipher has neither IV nor blocks.
+template <class C, class A>
+struct CipherRow : Row<Chained<C>, A, static_cast<int>(kBlockBytes), true> {};
 template <class C>
-using BlockRow = Row<Chained<C>, BlockArguments, static_cast<int>(kBlockBytes), true>;
+struct CipherRow<C, StreamArguments> : Row<C, StreamArguments, 1, false> {};
 
-struct Rc2Row : Row<Chained<RC2Cipher>, Rc2Arguments, static_cast<int>(kBlockBytes), true> {
-    static constexpr const char* kTypeName = "ocelot_crypto.RC2.RC2Cipher";
-};
-struct Rc5Row : Row<Chained<RC5Cipher>, Rc5Arguments, static_cast<int>(kBlockBytes), true> {
-    static constexpr const char* kTypeName = "ocelot_crypto.RC5.RC5Cipher";
-};
-struct BlowfishRow : BlockRow<BlowfishCipher> {
-    static constexpr const char* kTypeName = "ocelot_crypto.Blowfish.BlowfishCipher";
-};
-struct IdeaRow : BlockRow<IDEACipher> { static constexpr const char* kTypeName = "ocelot_crypto.IDEA.IDEACipher"; };
-struct DesRow : BlockRow<DESCipher> { static constexpr const char* kTypeName = "ocelot_crypto.DES.DESCipher"; };
-// Two or three keys here, where the flat module's DES3 takes two.
-struct Des3Row : BlockRow<TripleDESCipher> { static constexpr const char* kTypeName = "ocelot_crypto.DES3.DES3Cipher"; };
-struct DesxRow : BlockRow<DESXCipher> { static constexpr const char* kTypeName = "ocelot_crypto.DESX.DESXCipher"; };
-// Keys from 5 bytes here, where the flat module's CAST takes 11.
-struct CastRow : BlockRow<CASTShortKeyCipher> { static constexpr const char* kTypeName = "ocelot_crypto.CAST.CASTCipher"; };
-struct Arc4Row : Row<RC4Cipher, StreamArguments, 1, false> {
-    static constexpr const char* kTypeName = "ocelot_crypto.ARC4.ARC4Cipher";
-};
+// One row type per cipher row of the table (object_classes.h).
+#define OCELOT_CIPHER_ROW(Type, Module, CoreClass, Arguments, Flat)     \
+    struct Type##Row : CipherRow<CoreClass, Arguments> {                \
+        static constexpr const char* kTypeName = "ocelot_crypto." #Module "." #Type; \
+    };
+#define OCELOT_NO_ROW(...)
+OCELOT_OBJECT_CLASSES(OCELOT_CIPHER_ROW, OCELOT_NO_ROW)
+#undef OCELOT_CIPHER_ROW
 
 template <class R>
 class CipherType {
@@ -477,11 +471,9 @@ bool add_cipher_types(PyObject* module) {
         Py_DECREF(message_too_long);
         return false;
     }
-    return CipherType<Rc2Row>::ready(module) && CipherType<Rc5Row>::ready(module) &&
-           CipherType<BlowfishRow>::ready(module) && CipherType<IdeaRow>::ready(module) &&
-           CipherType<DesRow>::ready(module) && CipherType<Des3Row>::ready(module) &&
-           CipherType<DesxRow>::ready(module) && CipherType<CastRow>::ready(module) &&
-           CipherType<Arc4Row>::ready(module);
+#define OCELOT_READY_CIPHER(Type, ...) CipherType<Type##Row>::ready(module) &&
+    return OCELOT_OBJECT_CLASSES(OCELOT_READY_CIPHER, OCELOT_NO_ROW) true;
+#undef OCELOT_READY_CIPHER
 }
 
 }  // namespace ocelot::objects

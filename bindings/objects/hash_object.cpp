@@ -10,6 +10,7 @@
 #include "bindings/common/pyref.h"
 #include "bindings/objects/heap_type.h"
 #include "bindings/objects/inline_storage.h"
+#include "bindings/objects/object_classes.h"
 #include "bindings/objects/object_lock.h"
 #include "bindings/objects/strict_arg.h"
 
@@ -28,11 +29,12 @@ struct HashRow {
     static constexpr int kBlockSize = BlockSize;
 };
 
-struct Md2Row : HashRow<MD2Hash, 16> { static constexpr const char* kTypeName = "ocelot_crypto.md2"; };
-struct Md4Row : HashRow<MD4Hash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.md4"; };
-struct Md5Row : HashRow<MD5Hash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.md5"; };
-struct Sha1Row : HashRow<SHAHash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.sha1"; };
-struct Ripemd160Row : HashRow<RIPEMDHash, 64> { static constexpr const char* kTypeName = "ocelot_crypto.ripemd160"; };
+// One row type per hash row of the table (object_classes.h).
+#define OCELOT_HASH_ROW(name, CoreClass, block, Flat) \
+    struct name##Row : HashRow<CoreClass, block> { static constexpr const char* kTypeName = "ocelot_crypto." #name; };
+#define OCELOT_NO_ROW(...)
+OCELOT_OBJECT_CLASSES(OCELOT_NO_ROW, OCELOT_HASH_ROW)
+#undef OCELOT_HASH_ROW
 
 PyObject* hex_text(const uint8_t* in, size_t n) {
     PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(2 * n), 127);
@@ -238,7 +240,17 @@ struct HashTable {
     }
 };
 
-using AllHashes = HashTable<Md2Row, Md4Row, Md5Row, Sha1Row, Ripemd160Row>;
+// The table's hash rows as HashTable's arguments: each row gives ", <row>",
+// after a leading void that HashTableOf drops.
+template <class... Rows>
+struct HashTableOf;
+template <class... Rows>
+struct HashTableOf<void, Rows...> {
+    using type = HashTable<Rows...>;
+};
+#define OCELOT_HASH_ROW_TYPE(name, ...) , name##Row
+using AllHashes = HashTableOf<void OCELOT_OBJECT_CLASSES(OCELOT_NO_ROW, OCELOT_HASH_ROW_TYPE)>::type;
+#undef OCELOT_HASH_ROW_TYPE
 
 PyObject* from_state(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     if (nargs != 2) {

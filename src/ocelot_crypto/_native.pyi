@@ -1,4 +1,7 @@
-"""Types of ocelot_crypto's native objects (the four digests and nine ciphers)."""
+"""Types of ocelot_crypto's native objects (the five digests and nine ciphers).
+
+Written by tools/gen_stubs.py from bindings/objects/object_classes.h; edit the table, not this file.
+"""
 
 from typing import final
 
@@ -8,7 +11,7 @@ __version__: str
 
 def from_state(name: str, state: Buffer, /) -> _Digest: ...
 
-# The four digest types share one shape, as do six of the block-cipher types.
+# The five digest types share one shape, as do six of the block-cipher types.
 @final
 class _Digest:
     def __new__(cls, data: Buffer = ..., *, usedforsecurity: bool = ...) -> Self: ...

@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
                 cycles, static_cast<double>(f.used_bytes) / (1u << 30), handed_out.size(),
                 static_cast<double>(f.dropped_bytes) / (1u << 30));
     std::printf("resident after 10%%: %.1f MiB, peak after: %.1f MiB, at the end: %.1f MiB\n",
-                resident_start / 1048576.0, resident_peak / 1048576.0, resident_end / 1048576.0);
+                static_cast<double>(resident_start) / 1048576.0, static_cast<double>(resident_peak) / 1048576.0,
+                static_cast<double>(resident_end) / 1048576.0);
     // Flat: what the live objects and the checker need, and no growth with the cycles.
     if (cycles >= 10000000 && resident_peak > resident_start + (size_t{16} << 20))
         fail("resident memory grows with the cycles", resident_peak);

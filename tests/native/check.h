@@ -90,8 +90,11 @@ inline std::vector<std::vector<std::string>> read_vectors(const std::string& pat
     return rows;
 }
 
-// The first seed: the argument when one is given and not empty, else a fresh one.
+// The first seed: the argument when one is given and not empty, else
+// OCELOT_SEED when it is set and not empty (ctest runs every check with the
+// same arguments, so make core-test's SEED=<n> comes this way), else a fresh one.
 inline uint64_t first_seed(const char* arg) {
+    if (!(arg && arg[0])) arg = std::getenv("OCELOT_SEED");
     return arg && arg[0] ? std::strtoull(arg, nullptr, 10) : std::random_device{}();
 }
 

@@ -3,6 +3,8 @@
 // the processor has, in place and out of place; then the published vectors
 // of tests/vectors through the many-block functions. Exits non-zero on a
 // mismatch and says which forms ran.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +56,13 @@ void check_form(const char* name, Form form, size_t group) {
             for (size_t i = 0; i < n; ++i) idea::rounds::crypt<1>(k, msg.data() + 8 * i, want.data() + 8 * i);
             const size_t done = form(k, msg.data(), got.data(), n);
             expect(done == n - n % group, name, n);
-            expect(std::memcmp(got.data(), want.data(), 8 * done) == 0, name, n);
+            // std::equal rather than memcmp: an empty vector's data() may be null, which memcmp may not take.
+            expect(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(8 * done), want.begin()), name, n);
             for (size_t i = 8 * done; i < got.size(); ++i) expect(got[i] == 0xAA, "untouched tail", n);
             std::vector<uint8_t> inplace = msg;
             form(k, inplace.data(), inplace.data(), n);
-            expect(std::memcmp(inplace.data(), want.data(), 8 * done) == 0, "in place", n);
+            expect(std::equal(inplace.begin(), inplace.begin() + static_cast<std::ptrdiff_t>(8 * done), want.begin()), "in place",
+                   n);
         }
     }
     std::printf("%s checked\n", name);
