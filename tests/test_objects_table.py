@@ -4,6 +4,7 @@ order, each named, sized and exported as its row says and, where the flat module
 has the same algorithm, sized as the flat module's row; the stub is what
 tools/gen_stubs.py writes from the table, and each constructor's parameters in
 it are those of the built type's help."""
+import inspect
 import re
 
 import pytest
@@ -58,10 +59,9 @@ def test_every_hash_of_the_table_is_offered_by_name():
 
 @pytest.mark.parametrize("row", CIPHERS, ids=lambda c: c.name)
 def test_the_stubs_constructor_is_the_types(row):
-    """The parameter names the built type's help gives for new(), against
-    those the stub writes for the row's constructor."""
-    signature = re.match(r"new\(([^)]*)\)", getattr(_native, row.name).__doc__).group(1)
-    names = tuple(p.split("=")[0].strip() for p in signature.split(",") if p.strip() != "*")
+    """The parameter names the built type's signature gives (from its help
+    text), against those the stub writes for the row's constructor."""
+    names = tuple(inspect.signature(getattr(_native, row.name)).parameters)
     assert names == gen_stubs.constructor_parameters(row.constructor)
     stub = gen_stubs.NATIVE_STUB.read_text()
     assert re.search(rf"^{row.name} = _|^class {row.name}:", stub, re.M)

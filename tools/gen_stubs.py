@@ -92,6 +92,8 @@ from typing import final
 
 from typing_extensions import Buffer, Self
 
+__version__: str
+
 def from_state(name: str, state: Buffer, /) -> _Digest: ...
 '''
 
