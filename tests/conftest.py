@@ -97,12 +97,20 @@ def hook_build():
     cmake = cmake_program()
     if not cmake:
         pytest.skip("no cmake to build the module with the tests' hooks")
+    import fcntl
+
     root = pathlib.Path(__file__).resolve().parent.parent
     configure = [cmake, "-S", str(root), "-B", str(HOOK_BUILD), "-DOCELOT_FAULT_INJECTION=ON",
                  "-DOCELOT_WERROR=ON", f"-DPython_EXECUTABLE={sys.executable}"]
-    subprocess.run(configure, check=True, capture_output=True, timeout=300)
-    subprocess.run([cmake, "--build", str(HOOK_BUILD), "-j4", "--target", "Ocelot"], check=True,
-                   capture_output=True, timeout=900)
+    HOOK_BUILD.parent.mkdir(parents=True, exist_ok=True)
+    # The suite's worker processes each ask for the build: one makes it while
+    # the others wait, and then find it made, instead of one loading the
+    # module while another is still linking it.
+    with open(HOOK_BUILD.parent / f"{HOOK_BUILD.name}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        subprocess.run(configure, check=True, capture_output=True, timeout=300)
+        subprocess.run([cmake, "--build", str(HOOK_BUILD), "-j4", "--target", "Ocelot"], check=True,
+                       capture_output=True, timeout=900)
     return HOOK_BUILD
 
 
