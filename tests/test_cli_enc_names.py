@@ -121,7 +121,10 @@ def test_p_and_P_print_what_openssl_prints(tmp_path, args):
     if not openssl_has(args[0][1:]):
         pytest.skip(f"this openssl has no {args[0]}")
     ours = cli("enc", "-e", *args, "-out", "-", input=PLAIN, cwd=tmp_path)
-    assert ok(ours) == openssl("enc", "-e", *LEGACY, *args, input=PLAIN)
+    theirs = openssl("enc", "-e", *LEGACY, *args, input=PLAIN)
+    if OPENSSL_VERSION < (3, 0) and "-S" in args and theirs.startswith(HEADER):
+        theirs = theirs[len(HEADER):]   # before 3.0, -S still wrote the header, ahead of the -p lines
+    assert ok(ours) == theirs
     assert os.listdir(tmp_path) == []
     if "-P" in args:   # it stops there: no output file either
         assert ok(cli("enc", "-e", *args, "-out", "o", cwd=tmp_path)) == ours.stdout
