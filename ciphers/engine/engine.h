@@ -120,11 +120,11 @@ private:
     [[gnu::noinline]] void run(ByteView in, uint8_t* out) {
         if (in.empty()) return;
         switch (mode_) {
-        case ECB: return run_in<Encrypting, modes::Ecb>(in, out);
-        case CBC: return run_in<Encrypting, modes::Cbc>(in, out);
+        case ECB: return run_flat<Encrypting, modes::Ecb>(in, out);
+        case CBC: return run_flat<Encrypting, modes::Cbc>(in, out);
         case CFB:
         case OPENPGP:   // CFB-64 once its prefix is made
-            if (run_ == modes::Run::Cfb64) [[likely]] return run_in<Encrypting, modes::Cfb64>(in, out);
+            if (run_ == modes::Run::Cfb64) [[likely]] return run_flat<Encrypting, modes::Cfb64>(in, out);
             break;
         default: break;
         }
@@ -134,6 +134,23 @@ private:
     template <bool Encrypting>
     [[gnu::noinline]] void run_object_mode(ByteView in, uint8_t* out) {
         modes::with_object_mode(run_, [&](auto mode) { run_in<Encrypting, decltype(mode)>(in, out); });
+    }
+
+    // Decryption in each flat mode in a function of its own. CBC's and CFB's
+    // decryption run lanes, and inlined into run() beside each other they
+    // shared one function's registers: how the compiler allocated them for
+    // one (Blowfish's CBC decryption) moved with what the others held.
+    // Encryption is a chain in CBC and CFB and stays inline, so that a small
+    // call pays no call more.
+    template <bool Encrypting, class M>
+    void run_flat(ByteView in, uint8_t* out) {
+        if constexpr (Encrypting) run_in<true, M>(in, out);
+        else run_decryption<M>(in, out);
+    }
+
+    template <class M>
+    [[gnu::noinline]] void run_decryption(ByteView in, uint8_t* out) {
+        run_in<false, M>(in, out);
     }
 
     template <bool Encrypting, class M>
