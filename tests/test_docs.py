@@ -121,6 +121,8 @@ def test_every_example_in_the_readme_and_the_docs_runs():
     # The pages show OpenSSL 3's commands (its legacy provider, its messages); 1.1.1 has neither.
     if not openssl_3_with_legacy():
         pytest.skip("the pages' examples are OpenSSL 3's, with its legacy provider")
+    if shutil.which("gpg") is None:
+        pytest.skip("the OpenPGP page makes its messages with gpg")
     proc = subprocess.run([sys.executable, str(ROOT / "tools" / "run_doc_examples.py"), "README.md", "docs"],
                           cwd=ROOT, capture_output=True, text=True, timeout=50)
     assert proc.returncode == 0, proc.stdout + proc.stderr

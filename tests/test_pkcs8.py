@@ -60,7 +60,8 @@ def test_pkcs8_files_of_openssl(keys, tmp_path, options, kind):
 @pytest.mark.parametrize("option, kind", DEK_CASES)
 def test_old_pem_files_of_openssl(keys, tmp_path, option, kind):
     path = str(tmp_path / "key.pem")
-    tool = {"rsa": "rsa", "dsa": "dsa", "ec": "ec"}[kind]
+    # openssl 3.6's dsa command no longer takes -traditional; its pkey writes the same file.
+    tool = {"rsa": "rsa", "dsa": "pkey", "ec": "ec"}[kind]
     openssl(tool, *LEGACY, "-in", _source(keys, kind), *(["-traditional"] if kind != "ec" else []), option,
             "-passout", f"pass:{PASSWORD}", "-out", path)
     assert b"DEK-Info: " in open(path, "rb").read()
