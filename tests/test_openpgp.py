@@ -114,6 +114,28 @@ def test_skesk_with_session_key(home, plain, tmp_path):
         openpgp.decrypt(message, b"wrong")
 
 
+@pytest.mark.parametrize("inner, expected", [
+    (4, None),                                                     # Blowfish: its key comes back
+    (7, "unsupported cipher algorithm 7 (or a bad passphrase)"),   # AES-128: a number a wrong passphrase can give
+    (200, "bad passphrase: the session key does not decrypt"),     # no cipher at all
+])
+def test_the_session_key_of_an_skesk(inner, expected):
+    """An SKESK's encrypted session key names its cipher behind the passphrase's key, so a cipher
+    we lack cannot be told from a wrong passphrase that happens to give its number."""
+    from ocelot_crypto import Blowfish
+    spec = bytes([0, 2])   # simple S2K, SHA-1
+    key, _ = openpgp.s2k(spec, PASS.encode(), 16)
+    session = bytes(range(16))
+    esk = Blowfish.new(key, Blowfish.MODE_CFB, b"\0" * 8, segment_size=64).encrypt(bytes([inner]) + session)
+    body = bytes([4, 4]) + spec + esk
+    if expected is None:
+        assert openpgp._skesk_keys(body, PASS.encode()) == (inner, session)
+    else:
+        with pytest.raises(openpgp.OpenPGPError) as raised:
+            openpgp._skesk_keys(body, PASS.encode())
+        assert str(raised.value) == expected
+
+
 def test_rfc1991_message_without_skesk(home, plain):
     """RFC 1991: no SKESK, IDEA keyed with the passphrase's MD5. gpg 2.2 writes none, but its simple MD5
     S2K is that very key, so its RFC 2440 message less the SKESK is such a file."""

@@ -51,8 +51,9 @@ class OpenPGPError(ValueError):
 # RFC 4880 9.2: the cipher number, the module and its key length.
 _CIPHERS = {1: (IDEA, 16), 2: (DES3, 24), 3: (CAST, 16), 4: (Blowfish, 16)}
 # The key lengths of the ciphers RFC 4880 names and this module does not
-# have: a session key of such a length after its algorithm byte is a real
-# message in a cipher we lack, rather than the noise a wrong passphrase gives.
+# have: a session key of such a length after its algorithm byte is most
+# likely a real message in a cipher we lack, though a wrong passphrase's
+# noise now and then has that shape too.
 _OTHER_KEY_SIZES = {7: 16, 8: 24, 9: 32, 10: 32, 11: 16, 12: 24, 13: 32}
 # RFC 4880 9.4 and RFC 4880's SHA-224 (11); MD5, SHA-1 and RIPEMD-160 from ocelot_crypto.
 _HASHES = {1: "md5", 2: "sha1", 3: "ripemd160", 8: "sha256", 9: "sha384", 10: "sha512", 11: "sha224"}
@@ -309,7 +310,10 @@ def _skesk_keys(body: bytes, passphrase: bytes) -> Tuple[int, bytes]:
     wanted = _CIPHERS.get(algorithm, (None, _OTHER_KEY_SIZES.get(algorithm)))[1]
     if wanted is None or len(session) != 1 + wanted:
         raise OpenPGPError("bad passphrase: the session key does not decrypt")
-    _cipher(algorithm)
+    if algorithm not in _CIPHERS:
+        # The number came out of the passphrase's key: a wrong passphrase gives
+        # one of another cipher now and then, and nothing here can tell the two apart.
+        raise OpenPGPError(f"unsupported cipher algorithm {algorithm} (or a bad passphrase)")
     return algorithm, session[1:]
 
 
