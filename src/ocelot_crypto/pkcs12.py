@@ -126,10 +126,7 @@ def _open(data: bytes, password: bytes) -> PKCS12:
 
 def load(data: bytes, passphrase: Optional[Passphrase] = None) -> PKCS12:
     """The keys and certificates of a PKCS#12 file's DER."""
-    if isinstance(data, (bytearray, memoryview)):
-        data = bytes(data)
-    if not isinstance(data, bytes):
-        raise TypeError(f"data must be bytes, not {type(data).__name__}")
+    data = pkcs8._data(data)
     password = pkcs8._bytes(passphrase) or b""
     try:
         return _open(data, password)

@@ -62,6 +62,15 @@ def _dek_ciphers():
 DEK_CIPHERS = _dek_ciphers()
 
 
+def _data(data) -> bytes:
+    """A file's contents as bytes: bytes, bytearray or memoryview; anything else is a TypeError."""
+    if isinstance(data, (bytearray, memoryview)):
+        return bytes(data)
+    if not isinstance(data, bytes):
+        raise TypeError(f"data must be bytes, not {type(data).__name__}")
+    return data
+
+
 def _bytes(passphrase: Optional[Passphrase]) -> Optional[bytes]:
     if passphrase is None:
         return None
@@ -173,10 +182,7 @@ def _from_der(der: bytes, passphrase: Optional[bytes]) -> bytes:
 
 def decrypt(data: bytes, passphrase: Optional[Passphrase] = None) -> bytes:
     """The PrivateKeyInfo DER of an encrypted (or plain) private key in PEM or DER."""
-    if isinstance(data, (bytearray, memoryview)):
-        data = bytes(data)
-    if not isinstance(data, bytes):
-        raise TypeError(f"data must be bytes, not {type(data).__name__}")
+    data = _data(data)
     password = _bytes(passphrase)
     try:
         return _decrypt(data, password)
