@@ -67,7 +67,7 @@ CASES = [
     (["dgst"], b"", "choose a digest: -md2, -md5, -sha1, -ripemd160"),
     (ENC + ["-pass", "env:OCELOT_TEST_NO_SUCH_VARIABLE"], b"x", "no such variable"),
     (ENC[:-2] + ["-pass", "file:{dir}"], b"x", "Is a directory"),
-    (ENC[:-2] + ["-pass", "file:/dev/null"], b"x", "the file is empty"),
+    (ENC[:-2] + ["-pass", "file:/dev/null"], b"x", "enc: -pass file:/dev/null: nothing to read"),
     (["enc", "-e", "-bf-cbc", b"-K", b"\xff" * 32, "-iv", IV], b"x", "bad hex"),
     (["dgst", "-md5", b"missing-\xff\n"], b"", "missing-\\xff\\x0a: No such file or directory"),
     (["nocommand"], b"", "usage: python -m ocelot_crypto dgst|enc"),

@@ -232,7 +232,7 @@ def test_hostile_input(name, messages, tmp_path):
     (["-e", "-s2k-count", "1023", "-pass", "pass:x", "-in", "m.gpg"], "-s2k-count takes a whole number from 1024"),
     (["-d", "-pass", "env:OCELOT_NO_SUCH_VARIABLE", "-in", "m.gpg"], "no such variable"),
     (["-d", "-pass", "file:missing", "-in", "m.gpg"], "missing: No such file or directory"),
-    (["-d", "-pass", "stdin"], "-pass stdin needs -in FILE"),
+    (["-d", "-pass", "stdin"], "pgp: -pass stdin: nothing to read"),
     (["-d", "-pass", "pass:x", "-in", "missing"], "missing: No such file or directory"),
 ])
 def test_command_line_refusals(args, said, tmp_path):

@@ -1,6 +1,6 @@
 """`enc`: encrypt or decrypt a file as `openssl enc` does, with its cipher names.
 
-    enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass SOURCE | -k TEXT)
+    enc -e|-d -CIPHER (-K HEX [-iv HEX] | -pass SOURCE | -k TEXT | -kfile FILE)
         [-S HEX] [-md DIGEST] [-nosalt] [-pbkdf2] [-iter N] [-rounds N]
         [-nopad] [-a] [-p | -P] [-in F] [-out F]
     enc -list
@@ -19,10 +19,12 @@ prints them and stops. -list prints the cipher names; a bare family name
 (-bf, -des3, -rc2-40) is its CBC form, -des-ede and -des-ede3 are ECB.
 
 A password is taken as bytes, as openssl takes it: pass:TEXT and -k TEXT as
-the argument's bytes, env:VAR as the variable's bytes, and file:PATH and stdin
-as the first line of the file or of standard input (up to its newline, at most
-1023 bytes, ending at a NUL byte if one comes first); after -pass stdin, what
-follows that line is the input unless -in names another.
+the argument's bytes, env:VAR as the variable's bytes, and file:PATH, fd:N and
+stdin as the first line of the file, the descriptor or standard input (up to
+its newline, at most 1023 bytes, ending at a NUL byte if one comes first);
+after -pass stdin, what follows that line is the input unless -in names
+another. -kfile FILE is file:FILE's line less the carriage returns at its end,
+and may not be empty.
 """
 
 import os
@@ -32,7 +34,7 @@ from typing import Dict, Optional
 
 from ocelot_crypto import ARC4, CAST, DES, DES3, DESX, IDEA, RC2, RC5, Blowfish, _digests, kdf
 from ocelot_crypto._base64 import Base64Input, Base64Output
-from ocelot_crypto._files import CommandError, Input, Output, chunks, open_input
+from ocelot_crypto._files import CommandError, Output, chunks, open_input, read_password, read_password_file
 from ocelot_crypto._modes import MODE_CBC, MODE_CFB, MODE_ECB, MODE_OFB
 from ocelot_crypto.padding import pad, unpad
 
@@ -112,12 +114,10 @@ ALIASES = {
 _CIPHER_LIKE = re.compile(
     r"(aes|aria|bf|blowfish|camellia|cast|chacha|des|id-|idea|rc2|rc4|rc5|seed|sm4)|.*-(ecb|cbc|cfb\d*|ofb|ctr"
     r"|gcm|ccm|ocb|xts|wrap)\b", re.IGNORECASE)
-VALUED = ("-K", "-iv", "-S", "-pass", "-k", "-md", "-iter", "-in", "-out", "-rounds")
+VALUED = ("-K", "-iv", "-S", "-pass", "-k", "-kfile", "-md", "-iter", "-in", "-out", "-rounds")
 RC5_ROUNDS = (8, 12, 16)
 # openssl reads -iter as a C int; a count beyond it is a typing error, not a key derivation.
 MAX_ITERATIONS = (1 << 31) - 1
-# openssl reads a password's line into a buffer of 1024 bytes, one kept for the NUL.
-PASS_FILE_BYTES = 1023
 HELP_HINT = "python -m ocelot_crypto enc -help lists them"
 LIST_HINT = "python -m ocelot_crypto enc -list names them"
 # How much of the input is kept to say, when a decryption fails, what the input looks like.
@@ -215,57 +215,18 @@ def _exact(option, value, size, what, cipher):
 
 
 def _password(options):
-    """The password's bytes, or None. Arguments and the environment reach
-    Python decoded with the file system's encoding, which os.fsencode undoes
-    exactly: a password that is not UTF-8 keeps its bytes."""
+    """The password's bytes, or None: -k's argument as its bytes, -pass and
+    -kfile as _files reads them for every command. -pass given beside -k or
+    -kfile is the one taken."""
     if "-pass" in options:
-        source = options["-pass"]
-        if source == "stdin":
-            return _stdin_line()
-        kind, _, rest = source.partition(":")
-        if kind == "pass":
-            return os.fsencode(rest)
-        if kind == "env":
-            value = os.environb.get(os.fsencode(rest)) if rest else None
-            if value is None:
-                raise CommandError(f"enc: -pass env:{rest}: no such variable")
-            return value
-        if kind == "file":
-            return _first_line(rest)
-        raise CommandError("enc: -pass takes pass:TEXT, env:VAR, file:PATH or stdin")
+        return read_password("enc", "-pass", options["-pass"])
+    if "-k" in options and "-kfile" in options:   # openssl takes the later one without a word
+        raise CommandError("enc: give -k or -kfile, not both")
+    if "-kfile" in options:
+        return read_password_file("enc", "-kfile", options["-kfile"])
     if "-k" in options:
         return os.fsencode(options["-k"])
     return None
-
-
-def _line_password(line):
-    return line.split(b"\n", 1)[0].split(b"\0", 1)[0]
-
-
-def _first_line(path):
-    try:
-        with open(path, "rb") as f:
-            line = f.readline(PASS_FILE_BYTES)   # a bounded read: the file may be endless, as /dev/zero is
-    except OSError as e:
-        raise CommandError(f"enc: -pass file:{path}: {e.strerror}") from None
-    if not line:
-        raise CommandError(f"enc: -pass file:{path}: the file is empty")
-    return _line_password(line)
-
-
-def _stdin_line():
-    """Standard input's first line, read a byte at a time so that not one byte
-    of the input after it is taken: that is the data to encrypt or decrypt."""
-    stdin = Input(None)
-    line = b""
-    while len(line) < PASS_FILE_BYTES and not line.endswith(b"\n"):
-        byte = stdin.read(1)
-        if not byte:
-            break
-        line += byte
-    if not line:
-        raise CommandError("enc: -pass stdin: standard input is empty")
-    return _line_password(line)
 
 
 def _integer(option, text, accepted, what):
@@ -314,7 +275,7 @@ class _Keying:
             self.iv = iv
             return
         if self.password is None:
-            raise CommandError("enc: give -K HEX, -pass pass:TEXT or -k TEXT")
+            raise CommandError("enc: give -K HEX, -pass SOURCE, -k TEXT or -kfile FILE")
         self.digest = _digest(options)
         self.iterations = None
         if request.pbkdf2:

@@ -189,13 +189,17 @@ class Input:
     is read directly, not through a buffered file, so that a pipe is waited
     for where a signal can end the wait (see _wait_readable)."""
 
-    def __init__(self, path):
-        self.name = "stdin" if path is None else path
+    def __init__(self, path, name=None, fd=None):
+        """path None is standard input, unless fd gives a descriptor (not
+        closed here) to read instead; name, if given, begins every message."""
+        self.name = name or ("stdin" if path is None else path)
         self.owned = path is not None
         try:
-            if path is None:
+            if fd is not None:
+                self.fd = fd
+            elif path is None:
                 if sys.stdin is None:
-                    raise CommandError("stdin: standard input is closed")
+                    raise CommandError(f"{self.name}: standard input is closed")
                 self.fd = sys.stdin.fileno()
             else:
                 self.fd = os.open(path, os.O_RDONLY | os.O_NOCTTY)
@@ -229,6 +233,116 @@ class Input:
 
 def open_input(path):
     return Input(path)
+
+
+# ---- passwords -----------------------------------------------------------
+#
+# Every command reads a password from the sources openssl's commands take, the
+# way openssl reads them: the source is named in every message, but never the
+# password, so a mistyped pass: does not end up on the screen.
+
+PASSWORD_SOURCES = "pass:TEXT, env:VAR, file:PATH, fd:N or stdin"
+# openssl reads a password's line into a buffer of 1024 bytes, one kept for the NUL.
+PASS_LINE_BYTES = 1023
+
+
+def _line(stream, empty):
+    """The next line of stream, without its newline: openssl's fgets into its
+    buffer. A longer line gives its first PASS_LINE_BYTES, and the next read
+    goes on from there. It is read a byte at a time so that nothing after the
+    line is taken: after -pass stdin the rest of standard input is the input."""
+    line = bytearray()
+    while len(line) < PASS_LINE_BYTES:
+        byte = stream.read(1)
+        if not byte:
+            if not line:   # a blank line is the empty password; no line at all is a mistake
+                raise CommandError(empty)
+            break
+        if byte == b"\n":
+            break
+        line += byte
+    return bytes(line)
+
+
+def _c_string(line):
+    """What openssl makes of the line: a C string, which ends at a NUL byte."""
+    return line.split(b"\0", 1)[0]
+
+
+def _open_password(label, source):
+    """The Input a line-reading source names, or the password itself (bytes) for pass: and env:."""
+    if source == "stdin":
+        return Input(None, name=label)
+    kind, colon, rest = source.partition(":")
+    # Arguments and the environment reach Python decoded with the file
+    # system's encoding, which os.fsencode undoes exactly: a password that is
+    # not UTF-8 keeps its bytes.
+    if colon and kind == "pass":
+        return os.fsencode(rest)
+    if colon and kind == "env":
+        value = os.environb.get(os.fsencode(rest)) if rest else None
+        if value is None:
+            raise CommandError(f"{label}: no such variable")
+        return value
+    if colon and kind == "file":
+        return Input(rest, name=label)
+    if colon and kind == "fd":
+        if not rest.isascii() or not rest.isdigit():
+            raise CommandError(f"{label}: not a descriptor number")
+        return Input(None, name=label, fd=int(rest))
+    return None
+
+
+def read_passwords(command, *given):
+    """The passwords that (option, source) pairs name, as bytes; None for a
+    source of None.
+
+    As openssl reads -passin and -passout: when two options name the very
+    same source, a file, descriptor or standard input is opened once and the
+    second takes the line after the first's (so a one-line file is an error
+    for the second)."""
+    passwords, opened = [], {}   # opened: source -> (the first option naming it, its Input or password)
+    try:
+        for option, source in given:
+            if source is None:
+                passwords.append(None)
+                continue
+            label = f"{command}: {option} {source}"
+            if source in opened:
+                first, stream = opened[source]
+                empty = f"{label}: nothing to read after the line {first} took"
+            else:
+                stream = _open_password(label, source)
+                if stream is None:   # the source itself is not shown: it may be a password typed wrong
+                    raise CommandError(f"{command}: {option} takes {PASSWORD_SOURCES}")
+                opened[source] = (option, stream)
+                empty = f"{label}: nothing to read"
+            passwords.append(stream if isinstance(stream, bytes) else _c_string(_line(stream, empty)))
+    finally:
+        for _, stream in opened.values():
+            if isinstance(stream, Input):
+                stream.close()
+    return passwords
+
+
+def read_password(command, option, source):
+    """The password one option's source names, as bytes (see read_passwords)."""
+    return read_passwords(command, (option, source))[0]
+
+
+def read_password_file(command, option, path):
+    """enc -kfile's password, as openssl enc reads it: the file's first line
+    as file: reads it, less the carriage returns at its end; an empty one is
+    refused, since -kfile was given to name a password."""
+    label = f"{command}: {option} {path}"
+    stream = Input(path, name=label)
+    try:
+        line = _c_string(_line(stream, f"{label}: nothing to read").rstrip(b"\r"))
+    finally:
+        stream.close()
+    if not line:
+        raise CommandError(f"{label}: the password is empty")
+    return line
 
 
 def _size_of(stream):

@@ -1,6 +1,6 @@
 """`pgp`: passphrase-encrypted OpenPGP messages, as gpg --symmetric reads and writes them.
 
-    pgp -d -pass pass:TEXT|env:VAR|file:PATH|stdin [-in F] [-out F]
+    pgp -d -pass pass:TEXT|env:VAR|file:PATH|fd:N|stdin [-in F] [-out F]
     pgp -e -pass ... [-cipher-algo IDEA|3DES|CAST5|BLOWFISH] [-s2k-count N] [-a] [-in F] [-out F]
 
 -d reads a binary or ASCII-armored message (RFC 4880, RFC 2440 or RFC 1991)
@@ -14,20 +14,19 @@ largest; rounded up to the next count OpenPGP can say), 3DES unless
 -cipher-algo names another; -a writes it armored.
 
 -in and -out default to standard input and output ("-" names them too). The
-passphrase is bytes, read as `enc` reads it; `stdin` takes the first line of
-standard input, so -in must then name a file.
+passphrase is bytes, read as `enc` reads -pass; after `stdin` has taken the
+first line of standard input, the rest of it is the message unless -in names
+a file.
 """
 
 import os
 import re
 
 from ocelot_crypto import openpgp
-from ocelot_crypto._files import CommandError, Output, chunks, open_input
+from ocelot_crypto._files import PASSWORD_SOURCES, CommandError, Output, chunks, open_input, read_password
 
 VALUED = ("-pass", "-in", "-out", "-cipher-algo", "-s2k-count")
 DEFAULT_CIPHER = "3DES"   # the one cipher RFC 4880 requires of every reader
-# As enc reads a password file: its first line, at most this many bytes.
-PASS_LINE_BYTES = 1023
 HELP_HINT = "python -m ocelot_crypto pgp -help lists them"
 
 
@@ -55,7 +54,7 @@ def _parse(args):
         if given:   # -d reads all of these from the message itself
             raise CommandError(f"pgp: {given[0]} goes with -e only")
     if "-pass" not in options:
-        raise CommandError("pgp: give -pass pass:TEXT, env:VAR, file:PATH or stdin")
+        raise CommandError(f"pgp: give -pass {PASSWORD_SOURCES}")
     return direction == "-e", armored, options
 
 
@@ -71,45 +70,6 @@ def _encryption(options):
     return cipher, int(text)
 
 
-def _line(read, what):
-    """The first line read(n) gives, up to its newline or a NUL, at most PASS_LINE_BYTES."""
-    line = bytearray()
-    while len(line) < PASS_LINE_BYTES:
-        byte = read(1)
-        if not byte or byte == b"\n":
-            break
-        line += byte
-    if not line and not byte:
-        raise CommandError(f"pgp: -pass {what}: nothing to read")
-    return bytes(line).split(b"\0", 1)[0]
-
-
-def _passphrase(source, input_path):
-    kind, _, rest = source.partition(":")
-    if source == "stdin":
-        if input_path is None:
-            raise CommandError("pgp: -pass stdin needs -in FILE: standard input cannot hold both")
-        stdin = open_input(None)
-        return _line(stdin.read, "stdin")
-    if kind == "pass":
-        return os.fsencode(rest)
-    if kind == "env":
-        value = os.environb.get(os.fsencode(rest)) if rest else None
-        if value is None:
-            raise CommandError(f"pgp: -pass env:{rest}: no such variable")
-        return value
-    if kind == "file":
-        try:
-            f = open_input(rest)
-        except CommandError as e:
-            raise CommandError(f"pgp: -pass file:{e}") from None
-        try:
-            return _line(f.read, f"file:{rest}")
-        finally:
-            f.close()
-    raise CommandError("pgp: -pass takes pass:TEXT, env:VAR, file:PATH or stdin")
-
-
 def _path(options, option):
     path = options.get(option)
     return None if path == "-" else path
@@ -119,7 +79,7 @@ def run(args):
     encrypt, armored, options = _parse(args)
     settings = _encryption(options) if encrypt else None
     input_path = _path(options, "-in")
-    passphrase = _passphrase(options["-pass"], input_path)
+    passphrase = read_password("pgp", "-pass", options["-pass"])
     source = open_input(input_path)
     try:
         message = b"".join(chunks(source, "pgp"))

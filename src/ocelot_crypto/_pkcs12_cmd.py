@@ -1,6 +1,6 @@
 """`pkcs12`: a PKCS#12 file's keys and certificates, as `openssl pkcs12 -nodes` prints them.
 
-    pkcs12 [-in F] [-passin pass:X|env:V|file:F|fd:N|stdin] -nodes
+    pkcs12 [-in F] [-passin SOURCE] [-passout SOURCE] -nodes
         [-nokeys] [-nocerts] [-legacy] [-out G]
 
 Checks the file's MAC with the password (HMAC over SHA-1 or a SHA-2 digest),
@@ -12,16 +12,22 @@ the key is written unencrypted, and nothing else is done here. -legacy is
 taken and changes nothing: the legacy schemes are always read. Contents under
 AES (openssl's default since 3.0) are refused by name.
 
+-passin and -passout take pass:TEXT, env:VAR, file:PATH, fd:N or stdin, each
+read as enc reads -pass; where both name the same file, descriptor or stdin,
+-passout takes the line after -passin's. The key is written unencrypted all
+the same: -passout is read as openssl reads it, so that what openssl refuses
+is refused here too, and is used for nothing else.
+
 A wrong password is one line on standard error, exit status 1, and nothing
 written: the output appears only when the whole file was read.
 """
 
 from ocelot_crypto import pkcs8, pkcs12
 from ocelot_crypto._files import CommandError, Output
-from ocelot_crypto._keyfiles import file_option, parse, password, read_input
+from ocelot_crypto._keyfiles import file_option, parse, passwords, read_input
 
 NAME = "pkcs12"
-VALUED = ("-in", "-passin", "-out")
+VALUED = ("-in", "-passin", "-passout", "-out")
 FLAGS = ("-nodes", "-noenc", "-nokeys", "-nocerts", "-legacy")
 
 
@@ -31,7 +37,7 @@ def run(args):
         raise CommandError(f"{NAME}: give -nodes: the key is written unencrypted, and writing it encrypted "
                            "is not done here")
     in_path = file_option(options, "-in")
-    secret = password(NAME, options, in_path)
+    secret, _ = passwords(NAME, options)
     data = read_input(NAME, in_path)
     label = "stdin" if in_path is None else in_path
     try:

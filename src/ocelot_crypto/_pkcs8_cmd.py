@@ -1,6 +1,6 @@
 """`pkcs8`: an encrypted private key opened with its password, as `openssl pkcs8` does.
 
-    pkcs8 [-in F] [-inform PEM|DER] [-passin pass:X|env:V|file:F|fd:N|stdin]
+    pkcs8 [-in F] [-inform PEM|DER] [-passin SOURCE] [-passout SOURCE]
         [-out G]
 
 Reads PKCS#8 EncryptedPrivateKeyInfo (PEM "ENCRYPTED PRIVATE KEY", or DER
@@ -15,6 +15,12 @@ Schemes: PKCS#5 PBES1 (MD2/MD5/SHA-1 with DES or RC2-64), PKCS#12 PBE
 bf-cbc and cast5-cbc; PEM headers DES, DES-EDE, DES-EDE3, BF, CAST5, IDEA,
 RC2 in CBC, CFB and OFB, and RC2-40-CBC, RC2-64-CBC. AES is refused by name.
 
+-passin and -passout take pass:TEXT, env:VAR, file:PATH, fd:N or stdin, each
+read as enc reads -pass; where both name the same file, descriptor or stdin,
+-passout takes the line after -passin's. The key is written unencrypted all
+the same: -passout is read as openssl reads it, so that what openssl refuses
+is refused here too, and is used for nothing else.
+
 The output appears only when the whole key was read; a wrong password is one
 line on standard error, exit status 1, and nothing written.
 """
@@ -23,10 +29,10 @@ from asn1crypto import pem  # type: ignore[import-untyped]
 
 from ocelot_crypto import pkcs8
 from ocelot_crypto._files import CommandError, Output
-from ocelot_crypto._keyfiles import file_option, parse, password, read_input
+from ocelot_crypto._keyfiles import file_option, parse, passwords, read_input
 
 NAME = "pkcs8"
-VALUED = ("-in", "-inform", "-passin", "-out")
+VALUED = ("-in", "-inform", "-passin", "-passout", "-out")
 FORMS = ("PEM", "DER")
 
 
@@ -41,7 +47,7 @@ def run(args):
     options = parse(NAME, args, VALUED, ())
     inform = _form(options, "-inform")
     in_path = file_option(options, "-in")
-    secret = password(NAME, options, in_path)
+    secret, _ = passwords(NAME, options)
     data = read_input(NAME, in_path)
     label = "stdin" if in_path is None else in_path
     is_pem = pem.detect(data)
