@@ -269,3 +269,25 @@ def test_a_carriage_return_before_the_newline_stays_in_the_password(made, tmp_pa
     if theirs is not None:
         peer = Run(None)([OPENSSL, *theirs, option, "file:pwfile"], tmp_path)
         assert peer.returncode != 0, peer.stdout
+
+
+# Sources no command takes: the line names the option and what it takes,
+# and shows a source that may be a password typed wrong only where it is a
+# descriptor's number.
+MALFORMED = [
+    ("fd:x", "{option} fd:x: not a descriptor number"),
+    ("fd:99999999999999999999", "{option} fd:99999999999999999999: not a descriptor number"),
+    ("fd:\u0663", "{option} fd:\u0663: not a descriptor number"),
+    ("hunter2", "{option} takes pass:TEXT, env:VAR, file:PATH, fd:N or stdin"),
+    ("stdin:", "{option} takes pass:TEXT, env:VAR, file:PATH, fd:N or stdin"),
+]
+
+
+@pytest.mark.parametrize("source, said", MALFORMED, ids=range(len(MALFORMED)))
+@pytest.mark.parametrize("command", list(COMMANDS))
+def test_a_source_no_command_takes_is_refused_alike(made, tmp_path, command, source, said):
+    option, args, _, _ = COMMANDS[command]
+    os.symlink(made[command][0], tmp_path / "data")
+    proc = Run(None)([sys.executable, "-m", "ocelot_crypto", *args, option, source, "-out", "out"], tmp_path)
+    assert _one_line(proc) == f"{command}: {said.format(option=option)}"
+    assert sorted(os.listdir(tmp_path)) == ["data"]

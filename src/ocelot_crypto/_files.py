@@ -244,6 +244,7 @@ def open_input(path):
 PASSWORD_SOURCES = "pass:TEXT, env:VAR, file:PATH, fd:N or stdin"
 # openssl reads a password's line into a buffer of 1024 bytes, one kept for the NUL.
 PASS_LINE_BYTES = 1023
+MAX_DESCRIPTOR = (1 << 31) - 1
 
 
 def _line(stream, empty):
@@ -287,7 +288,8 @@ def _open_password(label, source):
     if colon and kind == "file":
         return Input(rest, name=label)
     if colon and kind == "fd":
-        if not rest.isascii() or not rest.isdigit():
+        # Past a C int no descriptor can be open, and os.fstat would refuse the number with an OverflowError.
+        if not rest.isascii() or not rest.isdigit() or int(rest) > MAX_DESCRIPTOR:
             raise CommandError(f"{label}: not a descriptor number")
         return Input(None, name=label, fd=int(rest))
     return None
