@@ -20,7 +20,8 @@ class CommandHelp(Directive):
         env = self.state.document.settings.env
         env.note_dependency(cli.__file__)
         result = [nodes.literal_block(text=f"{cli.USAGE}\n\n{cli._commands()}".rstrip("\n"), language="text")]
-        for name, command in cli.COMMANDS.items():
+        for name in cli.COMMANDS:
+            command = cli.command_module(name)
             env.note_dependency(command.__file__)
             ident = nodes.make_id(f"command-{name}")
             section = nodes.section(ids=[ident], names=[nodes.fully_normalize_name(f"python -m ocelot_crypto {name}")])

@@ -1,12 +1,20 @@
 """python -m ocelot_crypto dgst|enc|pkcs8|pkcs12|pgp ...: digests, `openssl enc` files, encrypted keys and OpenPGP messages from the command line."""
 
+import importlib
 import os
 import sys
 
-from ocelot_crypto import _dgst, _enc, _pgp_cmd, _pkcs8_cmd, _pkcs12_cmd
 from ocelot_crypto._files import CommandError, Output, Stopped, catch_signals, end_job, report
 
-COMMANDS = {"dgst": _dgst, "enc": _enc, "pkcs8": _pkcs8_cmd, "pkcs12": _pkcs12_cmd, "pgp": _pgp_cmd}
+# Each command's module, imported only when that command runs (or the list of
+# commands is printed): the key and message formats bring their ASN.1 and
+# packet code, which a digest or an enc call has no use for.
+COMMANDS = {"dgst": "_dgst", "enc": "_enc", "pkcs8": "_pkcs8_cmd", "pkcs12": "_pkcs12_cmd", "pgp": "_pgp_cmd"}
+
+
+def command_module(name):
+    """The module of the command `name` (a key of COMMANDS)."""
+    return importlib.import_module(f"ocelot_crypto.{COMMANDS[name]}")
 USAGE = "usage: python -m ocelot_crypto dgst|enc|pkcs8|pkcs12|pgp [options]   (python -m ocelot_crypto COMMAND -help for more)"
 # openssl prints its help for -help; -h and --help are what everyone else answers to.
 HELP = ("-help", "-h", "--help")
@@ -47,8 +55,8 @@ def _help(command):
 def _commands():
     # Each command's first line of help, less the "`name`: " it begins with.
     width = max(map(len, COMMANDS)) + 2
-    return "".join(f"  {name:{width}}{command.__doc__.strip().splitlines()[0].split(': ', 1)[-1]}\n"
-                   for name, command in COMMANDS.items())
+    return "".join(f"  {name:{width}}{command_module(name).__doc__.strip().splitlines()[0].split(': ', 1)[-1]}\n"
+                   for name in COMMANDS)
 
 
 def main(argv=None):
@@ -57,7 +65,7 @@ def main(argv=None):
     if not asked and (not args or args[0] not in COMMANDS):
         report(USAGE)
         return 2
-    command = None if asked else COMMANDS[args[0]]
+    command = None if asked else command_module(args[0])
     catch_signals()
     try:
         try:
