@@ -8,7 +8,7 @@ PyObject* set(PyObject* type, const char* message) {
     return nullptr;
 }
 
-PyObject* exception_for(RefusalKind kind) {
+inline PyObject* exception_for(RefusalKind kind) {
     switch (kind) {
     case RefusalKind::BadValue: return PyExc_ValueError;
     case RefusalKind::BadType: return PyExc_TypeError;
@@ -21,8 +21,14 @@ PyObject* exception_for(RefusalKind kind) {
 }  // namespace
 
 PyObject* raise(CipherRefusal refusal) {
-    const RefusalText text = refusal_text(refusal);
-    return set(exception_for(text.kind), text.words);
+    switch (refusal) {
+#define OCELOT_REFUSAL_CASE(name, kind, words) \
+    case CipherRefusal::name: return set(exception_for(RefusalKind::kind), words);
+        OCELOT_CIPHER_REFUSALS(OCELOT_REFUSAL_CASE)
+#undef OCELOT_REFUSAL_CASE
+    case CipherRefusal::None: break;
+    }
+    return set(PyExc_SystemError, "a cipher call was refused for no rule");
 }
 
 PyObject* raise(DigestRefusal refusal) {

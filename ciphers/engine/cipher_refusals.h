@@ -51,20 +51,4 @@ enum class CipherRefusal : uint8_t {
 #undef OCELOT_REFUSAL_NAME
 };
 
-struct RefusalText {
-    RefusalKind kind;
-    const char* words;
-};
-
-// What the caller is told of a refusal other than None.
-inline constexpr RefusalText refusal_text(CipherRefusal refusal) {
-    constexpr RefusalText texts[] = {
-        {RefusalKind::Unsupported, "a cipher call was refused for no rule"},   // None, never reported
-#define OCELOT_REFUSAL_TEXT(name, kind, words) {RefusalKind::kind, words},
-        OCELOT_CIPHER_REFUSALS(OCELOT_REFUSAL_TEXT)
-#undef OCELOT_REFUSAL_TEXT
-    };
-    return texts[static_cast<uint8_t>(refusal)];
-}
-
 }  // namespace ocelot
