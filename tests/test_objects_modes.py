@@ -327,6 +327,21 @@ def test_new_modes_keep_each_ciphers_key_rule(module, key_len, extra):
                 module.new(bytes(key_len - 1), **args, **extra)
 
 
+@pytest.mark.parametrize("module", (Blowfish, CAST, DES, DES3, DESX, IDEA, RC2, RC5), ids=lambda m: m.__name__)
+def test_a_block_cipher_module_exports_its_constructor_sizes_and_every_mode(module):
+    """What `from module import *` hands over, as a caller of the usual Python cipher library
+    expects: the constructor, the sizes and every mode number, and none of the module's
+    own helpers; and its help names every mode."""
+    names = {}
+    exec(f"from {module.__name__} import *", names)
+    names.pop("__builtins__")
+    modes = {"MODE_ECB": 1, "MODE_CBC": 2, "MODE_CFB": 3, "MODE_OFB": 5, "MODE_CTR": 6, "MODE_OPENPGP": 7}
+    assert set(names) == {"new", "block_size", "key_size", *modes}
+    assert {name: names[name] for name in modes} == modes
+    assert names["block_size"] == 8
+    assert all(name in module.__doc__ for name in modes)
+
+
 def test_mode_attributes_and_defaults():
     assert [m.MODE_OFB for m in (Blowfish, CAST, DES, DES3, IDEA, RC2, RC5)] == [5] * 7
     assert (DES.MODE_CTR, DES.MODE_OPENPGP) == (6, 7)

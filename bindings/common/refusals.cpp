@@ -8,25 +8,24 @@ PyObject* set(PyObject* type, const char* message) {
     return nullptr;
 }
 
+inline PyObject* exception_for(RefusalKind kind) {
+    switch (kind) {
+    case RefusalKind::BadValue: return PyExc_ValueError;
+    case RefusalKind::BadType: return PyExc_TypeError;
+    case RefusalKind::Overflow: return PyExc_OverflowError;
+    case RefusalKind::Unsupported: break;
+    }
+    return PyExc_SystemError;
+}
+
 }  // namespace
 
 PyObject* raise(CipherRefusal refusal) {
     switch (refusal) {
-    case CipherRefusal::EmptyKey: return set(PyExc_ValueError, "empty key");
-    case CipherRefusal::UnsupportedMode: return set(PyExc_ValueError, "unsupported mode");
-    case CipherRefusal::IvLength: return set(PyExc_TypeError, "need an init vector of length 8");
-    case CipherRefusal::NotSupported: return set(PyExc_SystemError, "not supported");
-    case CipherRefusal::DataLength: return set(PyExc_ValueError, "string length must be multiple of blocksize");
-    case CipherRefusal::Rc4Mode: return set(PyExc_ValueError, "RC4 only supports ECB mode");
-    case CipherRefusal::Rc5KeyLength: return set(PyExc_ValueError, "key string too long: RC5 takes at most 255 bytes");
-    case CipherRefusal::IdeaKeyLength: return set(PyExc_ValueError, "need 16 byte key string for IDEA");
-    case CipherRefusal::DesKeyLength: return set(PyExc_ValueError, "need 8 byte key string for DES");
-    case CipherRefusal::Des3KeyLength: return set(PyExc_ValueError, "need 16 byte key string for DES3");
-    case CipherRefusal::CastKeyLength: return set(PyExc_ValueError, "key string too short: need at least 11 bytes");
-    case CipherRefusal::TripleDesKeyLength: return set(PyExc_ValueError, "need 16 or 24 byte key string for DES3");
-    case CipherRefusal::DesxKeyLength: return set(PyExc_ValueError, "need 24 byte key string for DESX");
-    case CipherRefusal::CastShortKeyLength: return set(PyExc_ValueError, "key string too short: need at least 5 bytes");
-    case CipherRefusal::CounterWrap: return set(PyExc_OverflowError, "The counter has wrapped around in CTR mode");
+#define OCELOT_REFUSAL_CASE(name, kind, words) \
+    case CipherRefusal::name: return set(exception_for(RefusalKind::kind), words);
+        OCELOT_CIPHER_REFUSALS(OCELOT_REFUSAL_CASE)
+#undef OCELOT_REFUSAL_CASE
     case CipherRefusal::None: break;
     }
     return set(PyExc_SystemError, "a cipher call was refused for no rule");

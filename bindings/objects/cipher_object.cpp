@@ -5,8 +5,7 @@
 #include <new>
 #include <string>
 
-#include "ciphers/cipher_classes.h"
-#include "ciphers/rc4/rc4.h"
+#include "bindings/objects/object_classes.h"
 #include "bindings/common/operations.h"
 #include "bindings/common/pyref.h"
 #include "bindings/common/refusals.h"
@@ -14,7 +13,6 @@
 #include "bindings/objects/cipher_modes.h"
 #include "bindings/objects/heap_type.h"
 #include "bindings/objects/inline_storage.h"
-#include "bindings/objects/object_classes.h"
 #include "bindings/objects/object_lock.h"
 #include "bindings/objects/strict_arg.h"
 

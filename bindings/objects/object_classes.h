@@ -1,8 +1,9 @@
 // The types of ocelot_crypto._native, written once: cipher_object.cpp and
 // hash_object.cpp make one type per row, in the rows' order, and
 // tools/gen_stubs.py writes the module's stub (src/ocelot_crypto/_native.pyi)
-// from the same rows through tools/class_table.py. A new type is a row here
-// (and, for a cipher, a module in src/ocelot_crypto/ that exports it as new).
+// from the same rows through tools/class_table.py. A new type is a row here,
+// and a cipher's core header an include below (and, for a cipher, a module in
+// src/ocelot_crypto/ that exports it as new).
 //
 //   HASH(name, core class, input block size, flat class)
 //   CIPHER(type, module, core class, constructor, flat class)
@@ -19,6 +20,8 @@
 // The hash rows come first: the module adds its hash types, then its cipher
 // types.
 #pragma once
+#include "ciphers/cipher_classes.h"
+#include "ciphers/rc4/rc4.h"
 
 #define OCELOT_OBJECT_CLASSES(CIPHER, HASH)                                               \
     HASH(md2, MD2Hash, 16, MD2Hash)                                                        \

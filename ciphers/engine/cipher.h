@@ -13,31 +13,12 @@
 #include <span>
 
 #include "ciphers/engine/block_policy.h"
+#include "ciphers/engine/cipher_refusals.h"
 #include "ciphers/engine/modes.h"
 
 namespace ocelot {
 
 using ByteView = std::span<const uint8_t>;
-
-// Which rule was broken.
-enum class CipherRefusal : uint8_t {
-    None,
-    EmptyKey,          // every cipher needs a key
-    UnsupportedMode,   // a block cipher runs in ECB, CBC or CFB
-    IvLength,          // CBC and CFB need an IV of one block
-    NotSupported,      // the two base classes cannot encrypt
-    DataLength,        // ECB and CBC take whole blocks only
-    Rc4Mode,           // RC4 runs in ECB only
-    Rc5KeyLength,      // at most 255 bytes
-    IdeaKeyLength,     // exactly 16 bytes
-    DesKeyLength,      // exactly 8 bytes
-    Des3KeyLength,     // exactly 16 bytes
-    CastKeyLength,     // at least 11 bytes
-    TripleDesKeyLength,   // 16 or 24 bytes (ocelot_crypto's triple DES)
-    DesxKeyLength,        // exactly 24 bytes
-    CastShortKeyLength,   // at least 5 bytes (ocelot_crypto's CAST-128)
-    CounterWrap,       // CTR: the counter would come back to its first value
-};
 
 class StreamCipher {
 public:
