@@ -1,0 +1,91 @@
+"""Whether two builds of a module hold the same machine code, and where it lies.
+
+    python3 tools/compare_code.py OLD.so NEW.so [OLD2.so NEW2.so ...]
+
+For each pair: whether the .text sections are byte for byte the same; the
+instructions of each function as `objdump -d --no-show-raw-insn` prints
+them, with every address taken out (the instruction's own, a jump's or
+call's target and a RIP-relative displacement; the symbol and offset a
+target names are kept), compared function by function; and the functions
+that start at another address. A build change that should move nothing
+(the core compiled once, a definition moved between headers) shows as
+"same .text", or at worst as no instruction changed and nothing moved.
+
+Exits 1 when any pair differs in its instructions or places its functions
+elsewhere, so that a script can use it as a check.
+"""
+from __future__ import annotations
+
+import re
+import subprocess
+import sys
+
+FUNCTION = re.compile(r"^([0-9a-f]+) <(.+)>:$")
+INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\t(.*)$")
+# "call   1234 <name+0x10>" -> "call   <name+0x10>", "# 5678 <name>" -> "# <name>"
+TARGET = re.compile(r"\b[0-9a-f]+ (<[^>]+>)")
+RIP = re.compile(r"-?0x[0-9a-f]+\(%rip\)")
+
+
+def section_bytes(path: str, name: str) -> bytes:
+    out = subprocess.run(["objcopy", "-O", "binary", f"--only-section={name}", path, "/dev/stdout"],
+                         capture_output=True, check=True, timeout=120)
+    return out.stdout
+
+
+def functions(path: str) -> tuple[dict[str, list[str]], dict[str, int]]:
+    """Each function's normalised instructions, and its start address."""
+    text = subprocess.run(["objdump", "-d", "--no-show-raw-insn", path], capture_output=True, text=True,
+                          check=True, timeout=300).stdout
+    code: dict[str, list[str]] = {}
+    start: dict[str, int] = {}
+    current = None
+    for line in text.splitlines():
+        m = FUNCTION.match(line)
+        if m:
+            current = m.group(2)
+            # a name that occurs twice (two local functions of one name) keeps both apart
+            while current in code:
+                current += "'"
+            code[current] = []
+            start[current] = int(m.group(1), 16)
+            continue
+        m = INSTRUCTION.match(line)
+        if m and current is not None:
+            insn = RIP.sub("X(%rip)", TARGET.sub(r"\1", m.group(1)))
+            code[current].append(" ".join(insn.split()))
+    return code, start
+
+
+def compare(old: str, new: str) -> bool:
+    print(f"{old}\n  against {new}")
+    if section_bytes(old, ".text") == section_bytes(new, ".text"):
+        print("  same .text, byte for byte")
+    old_code, old_start = functions(old)
+    new_code, new_start = functions(new)
+    only_old = sorted(set(old_code) - set(new_code))
+    only_new = sorted(set(new_code) - set(old_code))
+    changed = [f for f in old_code if f in new_code and old_code[f] != new_code[f]]
+    moved = [f for f in old_code if f in new_start and old_start[f] != new_start[f]]
+    count = sum(len(v) for v in old_code.values())
+    print(f"  {len(old_code)} functions, {count} instructions in the old build")
+    for title, names in (("only in the old build", only_old), ("only in the new build", only_new),
+                         ("instructions differ", changed), ("start elsewhere", moved)):
+        print(f"  {title}: {len(names) or 'none'}")
+        for name in names[:20]:
+            print(f"    {name}")
+        if len(names) > 20:
+            print(f"    ... and {len(names) - 20} more")
+    return not (only_old or only_new or changed or moved)
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) < 2 or len(argv) % 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    same = [compare(argv[i], argv[i + 1]) for i in range(0, len(argv), 2)]
+    return 0 if all(same) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
