@@ -6,7 +6,10 @@ For each pair: whether the .text sections are byte for byte the same; the
 instructions of each function as `objdump -d --no-show-raw-insn` prints
 them, with every address taken out (the instruction's own, a jump's or
 call's target and a RIP-relative displacement; the symbol and offset a
-target names are kept), compared function by function; and the functions
+target names are kept, but for constants without a symbol of their own
+and the numbers of GCC's switch tables)
+and the padding after each function, compared function by function; and
+the functions
 that start at another address. A build change that should move nothing
 (the core compiled once, a definition moved between headers) shows as
 "same .text", or at worst as no instruction changed and nothing moved.
@@ -25,6 +28,15 @@ INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\t(.*)$")
 # "call   1234 <name+0x10>" -> "call   <name+0x10>", "# 5678 <name>" -> "# <name>"
 TARGET = re.compile(r"\b[0-9a-f]+ (<[^>]+>)")
 RIP = re.compile(r"-?0x[0-9a-f]+\(%rip\)")
+# A constant in .rodata that has no symbol of its own is named after the
+# symbol before it (_fini, at the end of .text): its offset from there says
+# where the linker merged the constant pools, not what the instruction does.
+UNNAMED_DATA = re.compile(r"<(_fini|_init|_end|_edata|__bss_start)\+0x[0-9a-f]+>")
+# GCC's switch tables are numbered in the order the compiler made them in a
+# file, so that a declaration more or less in a header renumbers them.
+SWITCH_TABLE = re.compile(r"<CSWTCH\.[0-9]+")
+# The padding that aligns the next function.
+PADDING = re.compile(r"^(nop|xchg %ax,%ax|data16|cs nop|int3)")
 
 
 def section_bytes(path: str, name: str) -> bytes:
@@ -53,7 +65,11 @@ def functions(path: str) -> tuple[dict[str, list[str]], dict[str, int]]:
         m = INSTRUCTION.match(line)
         if m and current is not None:
             insn = RIP.sub("X(%rip)", TARGET.sub(r"\1", m.group(1)))
+            insn = SWITCH_TABLE.sub("<CSWTCH", UNNAMED_DATA.sub(r"<\1+X>", insn))
             code[current].append(" ".join(insn.split()))
+    for body in code.values():
+        while body and PADDING.match(body[-1]):
+            body.pop()
     return code, start
 
 
