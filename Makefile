@@ -28,7 +28,7 @@ BUILT  := $(VENV)/.ocelot-installed
 SOURCES := $(shell find bindings ciphers hashes codecs -name '*.cpp' -o -name '*.h' -o -name '*.map') $(wildcard cmake/*) $(shell find stubs -type f) \
            $(wildcard src/ocelot_crypto/*) CMakeLists.txt pyproject.toml docs/reference.md
 
-.PHONY: demo test docs build sanitize tsan core-test matrix newest fuzz dist dist-check old-system typecheck bench bench-regression bench-abi3 clean
+.PHONY: demo test levels docs build sanitize tsan core-test matrix newest fuzz dist dist-check old-system typecheck bench bench-regression bench-abi3 clean
 
 demo: $(BUILT)
 	$(VPY) examples/demo.py
@@ -37,6 +37,23 @@ test: $(BUILT)
 	$(VPY) -m pytest -q $(PYTEST_JOBS)
 
 build: $(BUILT)
+
+# The tests of the ciphers, their modes and SHA-1 once more at each SIMD
+# level below the processor's own (OCELOT_MAX_ISA, ciphers/util/cpu_features.cpp):
+# make test runs them with every form this processor has, these with the
+# SSE2 forms alone and then with none, the forms another processor would
+# pick. The native checks are left out: they hold every form to the portable
+# one themselves, whatever the level.
+LEVELS ?= sse2 portable
+LEVEL_TESTS ?= tests/test_block_ciphers.py tests/test_objects_modes.py tests/test_objects_ciphers.py \
+    tests/test_des.py tests/test_idea_lanes.py tests/test_feistel.py tests/test_rc5_lanes.py \
+    tests/test_variants.py tests/test_hashes.py
+levels: $(BUILT)
+	@status=0; for level in $(LEVELS); do \
+	    echo "levels: OCELOT_MAX_ISA=$$level"; \
+	    OCELOT_MAX_ISA=$$level $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_JOBS) -k 'not native' $(LEVEL_TESTS) \
+	        || status=1; \
+	done; exit $$status
 
 # The documentation site into build/docs (Sphinx, warnings as errors), then
 # every example of README.md and docs/ run as the page shows it

@@ -42,7 +42,11 @@ PARENT = dict(class_table.PARENT)
 CLASSES = sorted(PARENT)
 # A fixed-length key most of the time; CAST's 16 bytes are the length it uses of a longer key.
 KEY_LENGTH = {c.name: c.keysize for c in class_table.CLASSES if c.keysize} | {"CASTCipher": 16}
-HASHLIB_NAME = {"MD5Hash": "md5", "SHAHash": "sha1", "RIPEMDHash": "ripemd160"}
+# The digests' hashlib names are the object layer's type names (its table
+# names the flat class over the same algorithm); one hashlib lacks has no reference.
+HASHLIB_NAME = {o.flat: o.name for o in class_table.OBJECT_CLASSES if not o.is_cipher and o.flat}
+# The stream ciphers under the root (RC4), whose only mode is ECB.
+KEYSTREAM = {c.name for c in class_table.CLASSES if c.is_cipher and c.parent and c.blocksize == 1}
 STATE_LENGTH = {c.name: c.statesize for c in class_table.CLASSES if c.statesize}
 NEW_PARAMETERS = {c.name: c.new_parameters for c in class_table.CLASSES}
 HAS_BUFFER_PROTOCOL = sys.version_info >= (3, 12)
@@ -204,7 +208,7 @@ class World:
         else:
             key = self.some_bytes(300)
         key_arg, key_plain = self.data_argument(hostile_ok, key) if self.choice(4) == 0 else (key, key)
-        mode = self.integer_argument(hostile_ok, MODES if cls != "RC4Cipher" else (1,))
+        mode = self.integer_argument(hostile_ok, (1,) if cls in KEYSTREAM else MODES)
         if "iv" not in NEW_PARAMETERS[cls]:
             return [key_arg, mode], key_plain
         iv = self.fdp.ConsumeBytes(8).ljust(8, b"\0") if self.choice(5) else self.some_bytes(12)

@@ -97,9 +97,12 @@ def build_native_check(name, flavour="optimised"):
 
 
 def run_native_check(program, portable, args=(), timeout=120):
-    """The program run with OCELOT_PORTABLE set to portable ("0" or "1"); the
-    finished process."""
+    """The program run with OCELOT_PORTABLE set to portable ("0" or "1") and
+    no OCELOT_MAX_ISA, so that "0" is every form the processor has even in a
+    run of the suite at a forced level (the checks compare those forms with
+    the portable ones themselves); the finished process."""
     env = dict(os.environ, OCELOT_PORTABLE=portable)
+    env.pop("OCELOT_MAX_ISA", None)
     return subprocess.run([str(program), *args], capture_output=True, text=True, timeout=timeout, env=env)
 
 

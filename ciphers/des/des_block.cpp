@@ -120,12 +120,6 @@ namespace {
 
 // ---- several blocks side by side ----
 
-#if defined(__GNUC__)
-#define OCELOT_UNROLL_LANES _Pragma("GCC unroll 16")
-#else
-#define OCELOT_UNROLL_LANES
-#endif
-
 template <size_t L>
 struct Lanes {
     uint32_t l[L], r[L];

@@ -26,21 +26,14 @@
 #include <cstring>
 
 #include "ciphers/des/des_tables.h"
-
-// Lane loops unrolled so that each lane lives in registers, and the block
-// code inlined whole wherever it is used: called out of line, its halves
-// would go through memory on every call, on the chain CBC and CFB wait on.
-#if defined(__GNUC__)
-#define OCELOT_DES_UNROLL_LANES _Pragma("GCC unroll 16")
-#define OCELOT_DES_INLINE [[gnu::always_inline]] inline
-#else
-#define OCELOT_DES_UNROLL_LANES
-#define OCELOT_DES_INLINE inline
-#endif
+// The lane loops are unrolled (OCELOT_UNROLL_LANES) so that each lane lives
+// in registers, and the block code inlined whole wherever it is used
+// (OCELOT_KERNEL_INLINE): called out of line, its halves would go through
+// memory on every call, on the chain CBC and CFB wait on.
+#include "ciphers/util/words.h"
 
 namespace ocelot::des {
 
-constexpr size_t kBlockBytes = 8;
 constexpr size_t kKeyBytes = 8;
 constexpr int kRounds = 16;
 constexpr size_t kBatchBlocks = 256;   // the bitsliced form's batch
@@ -71,8 +64,8 @@ struct Ede3Schedule {
 void set_key(Ede3Schedule& ks, const uint8_t* key, bool three_keys);
 
 // The key of the last encrypting pass, the first decrypting one.
-OCELOT_DES_INLINE const Schedule& third(const Ede2Schedule& ks) { return ks.k1; }
-OCELOT_DES_INLINE const Schedule& third(const Ede3Schedule& ks) { return ks.k3; }
+OCELOT_KERNEL_INLINE const Schedule& third(const Ede2Schedule& ks) { return ks.k1; }
+OCELOT_KERNEL_INLINE const Schedule& third(const Ede3Schedule& ks) { return ks.k3; }
 
 template <class S>
 concept EdeSchedule = requires(const S& ks) {
@@ -95,20 +88,11 @@ void encrypt_blocks_xor(const Schedule& ks, uint8_t* counters, const uint8_t* da
 
 namespace detail {
 
-OCELOT_DES_INLINE uint32_t load_be32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    return v;
-}
-
-OCELOT_DES_INLINE void store_be32(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, sizeof v);
-}
+using words::load_be32;
+using words::store_be32;
 
 // Exchanges the bits of a selected by (m << n) with the bits of b selected by m.
-OCELOT_DES_INLINE void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
+OCELOT_KERNEL_INLINE void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
     const uint32_t t = ((a >> n) ^ b) & m;
     b ^= t;
     a ^= t << n;
@@ -116,7 +100,7 @@ OCELOT_DES_INLINE void swap_bits(uint32_t& a, uint32_t& b, int n, uint32_t m) {
 
 // The initial permutation as five bit-block exchanges (a transpose of the
 // block read as an 8 x 8 bit matrix), then the rotation the rounds work in.
-OCELOT_DES_INLINE void initial_permutation(uint32_t& l, uint32_t& r) {
+OCELOT_KERNEL_INLINE void initial_permutation(uint32_t& l, uint32_t& r) {
     swap_bits(l, r, 4, 0x0f0f0f0f);
     swap_bits(l, r, 16, 0x0000ffff);
     swap_bits(r, l, 2, 0x33333333);
@@ -127,7 +111,7 @@ OCELOT_DES_INLINE void initial_permutation(uint32_t& l, uint32_t& r) {
 }
 
 // The inverse: the same exchanges in reverse order.
-OCELOT_DES_INLINE void final_permutation(uint32_t& l, uint32_t& r) {
+OCELOT_KERNEL_INLINE void final_permutation(uint32_t& l, uint32_t& r) {
     l = std::rotl(l, 1);
     r = std::rotl(r, 1);
     swap_bits(l, r, 1, 0x55555555);
@@ -141,7 +125,7 @@ OCELOT_DES_INLINE void final_permutation(uint32_t& l, uint32_t& r) {
 // load-and-XOR instructions, one after the other; this keeps a partial XOR
 // as it is written.
 template <bool Keep>
-OCELOT_DES_INLINE uint32_t kept(uint32_t x) {
+OCELOT_KERNEL_INLINE uint32_t kept(uint32_t x) {
 #if defined(__GNUC__)
     if constexpr (Keep) asm("" : "+r"(x));
 #endif
@@ -154,7 +138,7 @@ OCELOT_DES_INLINE uint32_t kept(uint32_t x) {
 // and come in first, so l joins their half. Throughput code (several blocks
 // side by side) leaves the order to the compiler.
 template <bool Keep = true>
-OCELOT_DES_INLINE void round(uint32_t& l, uint32_t r, const uint32_t* k) {
+OCELOT_KERNEL_INLINE void round(uint32_t& l, uint32_t r, const uint32_t* k) {
     const auto& sp = kSpTables;
     const uint32_t u = r ^ k[0];
     const uint32_t t = std::rotr(r, 4) ^ k[1];
@@ -169,7 +153,7 @@ OCELOT_DES_INLINE void round(uint32_t& l, uint32_t r, const uint32_t* k) {
 // The halves come out unswapped: l, r hold L16, R16, and the block the final
 // permutation takes is (R16, L16).
 template <bool Forward>
-OCELOT_DES_INLINE void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
+OCELOT_KERNEL_INLINE void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
 #if defined(__GNUC__)
 #pragma GCC unroll 8
 #endif
@@ -184,22 +168,22 @@ OCELOT_DES_INLINE void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
 // Sixteen rounds over every lane, (a, b) being (l, r) or, for a middle
 // pass, (r, l).
 template <bool Forward, size_t L>
-OCELOT_DES_INLINE void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
+OCELOT_KERNEL_INLINE void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const Schedule& ks) {
 #if defined(__GNUC__)
 #pragma GCC unroll 2
 #endif
     for (int i = 0; i < kRounds; i += 2) {
         const uint32_t* ka = ks.k + 2 * (Forward ? i : kRounds - 1 - i);
         const uint32_t* kb = ks.k + 2 * (Forward ? i + 1 : kRounds - 2 - i);
-        OCELOT_DES_UNROLL_LANES
+        OCELOT_UNROLL_LANES
         for (size_t j = 0; j < L; ++j) round<false>(a[j], b[j], ka);
-        OCELOT_DES_UNROLL_LANES
+        OCELOT_UNROLL_LANES
         for (size_t j = 0; j < L; ++j) round<false>(b[j], a[j], kb);
     }
 }
 
 template <bool Forward>
-OCELOT_DES_INLINE void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void crypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     uint32_t l = load_be32(in), r = load_be32(in + 4);
     initial_permutation(l, r);
     rounds<Forward>(l, r, ks);
@@ -212,7 +196,7 @@ OCELOT_DES_INLINE void crypt_block(const Schedule& ks, const uint8_t* in, uint8_
 // next cancel, so the three passes run back to back; each pass ends with the
 // halves exchanged, which here is only a change of names.
 template <bool Encrypt, EdeSchedule S>
-OCELOT_DES_INLINE void crypt_block(const S& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void crypt_block(const S& ks, const uint8_t* in, uint8_t* out) {
     uint32_t l = load_be32(in), r = load_be32(in + 4);
     initial_permutation(l, r);
     if constexpr (Encrypt) {
@@ -259,23 +243,23 @@ struct HalvesRegisters {
     using Block = Halves;
     static constexpr size_t kLanes = 4;   // as the many-block table form
 
-    OCELOT_DES_INLINE static Block load(const uint8_t* p) {
+    OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) {
         Block b{detail::load_be32(p), detail::load_be32(p + 4)};
         detail::initial_permutation(b.l, b.r);
         return b;
     }
-    OCELOT_DES_INLINE static void store(uint8_t* p, const Block& b) {
+    OCELOT_KERNEL_INLINE static void store(uint8_t* p, const Block& b) {
         uint32_t l = b.l, r = b.r;
         detail::final_permutation(l, r);
         detail::store_be32(p, l);
         detail::store_be32(p + 4, r);
     }
-    OCELOT_DES_INLINE static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
+    OCELOT_KERNEL_INLINE static Block mix(const Block& x, const Block& y) { return {x.l ^ y.l, x.r ^ y.r}; }
 
     template <bool Encrypt, size_t L>
-    OCELOT_DES_INLINE static void crypt(const S& ks, Block (&b)[L]) {
+    OCELOT_KERNEL_INLINE static void crypt(const S& ks, Block (&b)[L]) {
         uint32_t l[L], r[L];
-        OCELOT_DES_UNROLL_LANES
+        OCELOT_UNROLL_LANES
         for (size_t i = 0; i < L; ++i) l[i] = b[i].l, r[i] = b[i].r;
         if constexpr (EdeSchedule<S>) {
             passes<Encrypt>(l, r, Encrypt ? ks.k1 : third(ks));
@@ -287,61 +271,61 @@ struct HalvesRegisters {
             // exchanged, and so does the key.
             const Halves& in_key = Encrypt ? ks.pre_halves : ks.post_halves;
             const Halves& out_key = Encrypt ? ks.post_halves : ks.pre_halves;
-            OCELOT_DES_UNROLL_LANES
+            OCELOT_UNROLL_LANES
             for (size_t i = 0; i < L; ++i) l[i] ^= in_key.l, r[i] ^= in_key.r;
             passes<Encrypt>(l, r, ks.k);
-            OCELOT_DES_UNROLL_LANES
+            OCELOT_UNROLL_LANES
             for (size_t i = 0; i < L; ++i) l[i] ^= out_key.r, r[i] ^= out_key.l;
         } else {
             passes<Encrypt>(l, r, ks);
         }
         // The passes leave (L16, R16) and the block the final permutation
         // takes is (R16, L16): the halves trade places on the way out.
-        OCELOT_DES_UNROLL_LANES
+        OCELOT_UNROLL_LANES
         for (size_t i = 0; i < L; ++i) b[i] = {r[i], l[i]};
     }
 private:
     template <bool Forward, size_t L>
-    OCELOT_DES_INLINE static void passes(uint32_t (&a)[L], uint32_t (&c)[L], const Schedule& ks) {
+    OCELOT_KERNEL_INLINE static void passes(uint32_t (&a)[L], uint32_t (&c)[L], const Schedule& ks) {
         if constexpr (L == 1) detail::rounds<Forward>(a[0], c[0], ks); else detail::lane_rounds<Forward>(a, c, ks);
     }
 };
 
 // One block; in may equal out.
-OCELOT_DES_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void encrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<true>(ks, in, out);
 }
-OCELOT_DES_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<false>(ks, in, out);
 }
-OCELOT_DES_INLINE void encrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void encrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<true>(ks, in, out);
 }
-OCELOT_DES_INLINE void decrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void decrypt_block(const Ede2Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<false>(ks, in, out);
 }
-OCELOT_DES_INLINE void encrypt_block(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void encrypt_block(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<true>(ks, in, out);
 }
-OCELOT_DES_INLINE void decrypt_block(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void decrypt_block(const Ede3Schedule& ks, const uint8_t* in, uint8_t* out) {
     detail::crypt_block<false>(ks, in, out);
 }
 
 namespace detail {
 
-OCELOT_DES_INLINE void whiten(const uint8_t* in, const uint8_t* key, uint8_t* out) {
+OCELOT_KERNEL_INLINE void whiten(const uint8_t* in, const uint8_t* key, uint8_t* out) {
     store_be32(out, load_be32(in) ^ load_be32(key));
     store_be32(out + 4, load_be32(in + 4) ^ load_be32(key + 4));
 }
 
 }  // namespace detail
 
-OCELOT_DES_INLINE void encrypt_block(const DesxSchedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void encrypt_block(const DesxSchedule& ks, const uint8_t* in, uint8_t* out) {
     detail::whiten(in, ks.pre, out);
     detail::crypt_block<true>(ks.k, out, out);
     detail::whiten(out, ks.post, out);
 }
-OCELOT_DES_INLINE void decrypt_block(const DesxSchedule& ks, const uint8_t* in, uint8_t* out) {
+OCELOT_KERNEL_INLINE void decrypt_block(const DesxSchedule& ks, const uint8_t* in, uint8_t* out) {
     detail::whiten(in, ks.post, out);
     detail::crypt_block<false>(ks.k, out, out);
     detail::whiten(out, ks.pre, out);

@@ -46,22 +46,11 @@
 #include <cstdint>
 #include <cstring>
 
-// For policies that run lanes side by side: loops over the lanes must be
-// unrolled so that each lane lives in registers (GCC does not always do that
-// by itself), and the kernel must be inlined into the mode loops, however
-// large, for a chained block to stay in registers.
-#if defined(__GNUC__)
-#define OCELOT_UNROLL_LANES _Pragma("GCC unroll 16")
-#define OCELOT_KERNEL_INLINE [[gnu::always_inline]] inline
-#else
-#define OCELOT_UNROLL_LANES
-#define OCELOT_KERNEL_INLINE inline
-#endif
+// kBlockBytes, and OCELOT_UNROLL_LANES and OCELOT_KERNEL_INLINE for the
+// policies that run lanes side by side
+#include "ciphers/util/words.h"
 
 namespace ocelot {
-
-// The one block size: every cipher here has a 64-bit block.
-inline constexpr size_t kBlockBytes = 8;
 
 // The chaining state of a stream, carried from call to call so that a
 // message may come in pieces: the IV (after CBC, the last ciphertext block;

@@ -1,5 +1,5 @@
-// Small helpers shared by the module's Blowfish, CAST-128 and RC2: word loads
-// and stores in a fixed byte order, the driver that runs a cipher's group
+// What the module's Blowfish, CAST-128 and RC2 share: word loads and stores
+// in a fixed byte order (words.h's, and RC2's 16-bit ones), the driver that runs a cipher's group
 // function over any number of blocks, L at a time, and the byte side of the
 // two ciphers that hold a block as two big-endian words.
 #pragma once
@@ -8,13 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__GNUC__)
-#define OCELOT_ALWAYS_INLINE inline __attribute__((always_inline))
-#define OCELOT_UNROLL_ALL _Pragma("GCC unroll 16")
-#else
-#define OCELOT_ALWAYS_INLINE inline
-#define OCELOT_UNROLL_ALL
-#endif
+#include "ciphers/util/words.h"
 
 namespace ocelot::feistel {
 
@@ -28,32 +22,10 @@ OCELOT_ALWAYS_INLINE uint32_t grouped(uint32_t x) {
     return x;
 }
 
-constexpr size_t kBlockBytes = 8;
-
-// Words move as one load or store each (the modes copy blocks as two 32-bit
-// halves too, so a block just written is forwarded from the store buffer
-// whole), swapped where the machine's byte order is not the cipher's.
-OCELOT_ALWAYS_INLINE uint32_t load_be32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return std::endian::native == std::endian::little ? __builtin_bswap32(v) : v;
-}
-
-OCELOT_ALWAYS_INLINE void store_be32(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, 4);
-}
-
-OCELOT_ALWAYS_INLINE uint64_t load_le64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
-}
-
-OCELOT_ALWAYS_INLINE void store_le64(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, 8);
-}
+using words::load_be32;
+using words::load_le64;
+using words::store_be32;
+using words::store_le64;
 
 OCELOT_ALWAYS_INLINE uint16_t load_le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -1,9 +1,38 @@
-// Words in and out of byte blocks, in the two byte orders the ciphers use
-// (and little-endian 64-bit words, for the hex codec).
+// What the core's ciphers and digests share at the lowest level: the block
+// size, the macros that keep a kernel inlined and its lane loops unrolled,
+// and words in and out of byte blocks, in the two byte orders the ciphers
+// use (and little-endian 64-bit words, for the hex codec and RC2). Each is
+// defined here once; the cipher headers take them from here.
 #pragma once
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// OCELOT_ALWAYS_INLINE and OCELOT_KERNEL_INLINE: a kernel inlined into the
+// mode loops, however large, so that a chained block stays in registers
+// (called out of line, its words would go through memory on every call, on
+// the chain CBC and CFB wait on). OCELOT_UNROLL_ALL and OCELOT_UNROLL_LANES:
+// loops over a fixed, small count unrolled whole, so that each lane lives in
+// registers; GCC does not always do that by itself.
+#if defined(__GNUC__)
+#define OCELOT_ALWAYS_INLINE inline __attribute__((always_inline))
+#define OCELOT_KERNEL_INLINE [[gnu::always_inline]] inline
+#define OCELOT_UNROLL_ALL _Pragma("GCC unroll 16")
+#define OCELOT_UNROLL_LANES _Pragma("GCC unroll 16")
+#else
+#define OCELOT_ALWAYS_INLINE inline
+#define OCELOT_KERNEL_INLINE inline
+#define OCELOT_UNROLL_ALL
+#define OCELOT_UNROLL_LANES
+#endif
+
+namespace ocelot {
+
+// The one block size: every cipher here has a 64-bit block.
+inline constexpr size_t kBlockBytes = 8;
+
+}  // namespace ocelot
 
 namespace ocelot::words {
 
@@ -44,25 +73,31 @@ inline uint32_t swap32(uint32_t v) {
 
 // Eight bytes as one little-endian word, for code that works on a word's
 // bytes side by side.
-inline uint64_t load_le64(const uint8_t* p) {
+OCELOT_ALWAYS_INLINE uint64_t load_le64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
-inline void store_le64(uint8_t* p, uint64_t v) {
+OCELOT_ALWAYS_INLINE void store_le64(uint8_t* p, uint64_t v) {
     if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     std::memcpy(p, &v, sizeof v);
 }
 
-inline uint32_t load_be32(const uint8_t* p) {
-    const uint32_t v = load_le32(p);
-    return std::endian::native == std::endian::little ? swap32(v) : v;
+// Always inlined, since the kernels' rounds load and store their blocks
+// through these: the modes copy blocks as two 32-bit halves too, so a block
+// just written is forwarded from the store buffer whole.
+OCELOT_ALWAYS_INLINE uint32_t load_be32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
 }
 
-inline void store_be32(uint8_t* p, uint32_t v) {
-    store_le32(p, std::endian::native == std::endian::little ? swap32(v) : v);
+OCELOT_ALWAYS_INLINE void store_be32(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 }  // namespace ocelot::words
