@@ -168,6 +168,47 @@ assert out["outcome"] == ("ok", tc.O.BlowfishCipher_encrypt(tc.new("BlowfishCiph
 """)
 
 
+@pytest.mark.timeout(120)
+def test_fork_during_large_calls_refuses_the_objects_everywhere_in_the_child(held_isolated):
+    # Two calls run at the fork, on an object that stays and on one deleted
+    # during its call. In a child the first is refused, as a deleted object's
+    # handle is, by whichever use meets it first: a small update through the
+    # short path (its handle used just before), a delete, the general path;
+    # and stays refused. The second's handle is refused and nothing frees it
+    # there. In the parent both calls end right, the deleted object freed by
+    # its call.
+    held_isolated(PRELUDE + """
+import os, warnings, hashlib
+warnings.simplefilter("ignore", DeprecationWarning)   # fork with threads running
+buf, other_buf = bytearray(16 << 20), bytearray(16 << 20)
+busy, deleted, idle = tc.new("MD5Hash"), tc.new("MD5Hash"), tc.new("MD5Hash")
+tc.O.MD5Hash_update(busy, b"ab")   # remembered as accepted, for the short path
+worker, out = tc.large_call_running(tc.O.MD5Hash_update, busy, buf)
+other, other_out = tc.large_call_running(tc.O.MD5Hash_update, deleted, other_buf)
+tc.O.delete_Hash(deleted)
+uses = [(tc.O.MD5Hash_update, busy, b"c"), (tc.O.delete_Hash, busy), (tc.O.MD5Hash_update, busy, bytearray(3)),
+        (tc.O.MD5Hash_digest, busy), (tc.O.MD5Hash_digest, deleted), (tc.O.delete_Hash, deleted)]
+statuses = []
+for first in range(3):
+    pid = os.fork()
+    if pid == 0:
+        seen = [tc.outcome(*use) for use in [uses[first], *uses]]
+        refused = all(s[:2] == ("error", "TypeError") and s[2].startswith("Type error in argument 1 of ")
+                      for s in seen)
+        works = tc.O.MD5Hash_update(idle, b"abc") is None and \\
+            tc.O.MD5Hash_hexdigest(idle) == b"900150983cd24fb0d6963f7d28e17f72" and tc.O.delete_Hash(idle) is None
+        os._exit(0 if refused and works else 1)
+    statuses.append(os.waitpid(pid, 0)[1])
+worker.join()
+other.join()
+assert all(os.WIFEXITED(s) and os.WEXITSTATUS(s) == 0 for s in statuses), statuses
+assert out["outcome"] == other_out["outcome"] == ("ok", None)
+assert tc.O.MD5Hash_digest(busy) == hashlib.md5(b"ab" + bytes(buf)).digest()
+assert tc.outcome(tc.O.MD5Hash_digest, deleted)[:2] == ("error", "TypeError")
+tc.O.delete_Hash(busy)
+""")
+
+
 @pytest.mark.timeout(180)
 def test_stress_shared_and_own_objects_of_every_class(isolated):
     # Eight threads, each on objects of every class of its own and on shared

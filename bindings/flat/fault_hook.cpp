@@ -13,7 +13,7 @@
 #include <new>
 
 #include "bindings/flat/arena.h"
-#include "bindings/common/wakeup.h"
+#include "bindings/common/call_gate.h"
 
 namespace ocelot::fault {
 namespace {
@@ -54,7 +54,7 @@ __attribute__((visibility("default"))) long ocelot_fault_counted() { return ocel
 // has, for a byte (or the end) of the pipe whose read end is fd; -1 ends that.
 __attribute__((visibility("default"))) void ocelot_hold_large_calls(int fd) { ocelot::fault::hold_fd.store(fd); }
 // Threads waiting now for a busy object to be free.
-__attribute__((visibility("default"))) long ocelot_waiting_calls() { return ocelot::wakeup::waiters(); }
+__attribute__((visibility("default"))) long ocelot_waiting_calls() { return ocelot::gate::waiters(); }
 // Objects the arena holds now: a failed constructor must leave none behind.
 __attribute__((visibility("default"))) long ocelot_fault_live_objects() {
     return static_cast<long>(ocelot::arena::figures().live_objects);

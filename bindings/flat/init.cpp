@@ -4,7 +4,7 @@
 #include <new>
 
 #include "ciphers/engine/cipher.h"
-#include "bindings/flat/busy.h"
+#include "bindings/common/call_gate.h"
 #include "bindings/flat/class_id.h"
 #include "bindings/flat/docstrings.h"
 #include "bindings/flat/function_table.h"
@@ -57,7 +57,7 @@ PyMODINIT_FUNC PyInit_Ocelot() {
         return nullptr;
     }
     if (!registered) {
-        if (!busy::watch_forks()) {
+        if (!gate::watch_forks()) {
             Py_DECREF(module);
             return PyErr_NoMemory();
         }

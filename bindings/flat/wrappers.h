@@ -13,8 +13,8 @@
 
 #include "bindings/flat/accepted_handles.h"
 #include "bindings/flat/arena.h"
-#include "bindings/flat/busy.h"
 #include "bindings/common/byte_arg.h"
+#include "bindings/common/call_gate.h"
 #include "bindings/flat/class_id.h"
 #include "bindings/flat/class_types.h"
 #include "bindings/common/gil_release.h"
@@ -160,46 +160,71 @@ T& object_at(void* address) {
 
 // ---- calls on an object that another thread's call is working on ------------------------------
 
+// Every object's gate (bindings/common/call_gate.h) sits in its arena storage just
+// before the object, which starts at its handle's address: the same distance
+// from the address for every class, so that a call reaches the gate through
+// a handle of any class the object may stand for.
+inline constexpr size_t kGateRoom = (sizeof(gate::Gate) + arena::kAlignment - 1) / arena::kAlignment * arena::kAlignment;
+
+inline gate::Gate& gate_at(void* address) {
+    return *std::launder(reinterpret_cast<gate::Gate*>(static_cast<char*>(address) - kGateRoom));
+}
+
+// Destroys the object at address as its own class and gives its storage,
+// gate and all, back.
+template <class T>
+void free_object(void* address, uint32_t size) noexcept {
+    T& object = object_at<T>(address);
+    auto* start = static_cast<char*>(dynamic_cast<void*>(&object));   // where the object of its own class starts
+    object.~T();                                                        // virtual: the object's own class's destructor
+    arena::release(start - kGateRoom, size);
+}
+
 // A large encrypt, decrypt or update gives the interpreter's lock up while the
-// core works, with its object entered as busy (bindings/flat/busy.h) for that time.
-// The result object and every argument were made and taken before, and the
-// arguments are held until the wrapper returns: a bytearray cannot be resized
-// under the core (its holder gets BufferError) and a str's UTF-8 copy lives on.
+// core works, with its object's gate busy for that time. The result object
+// and every argument were made and taken before, and the arguments are held
+// until the wrapper returns: a bytearray cannot be resized under the core (its
+// holder gets BufferError) and a str's UTF-8 copy lives on. A delete
+// meanwhile leaves the freeing to this call, once the lock is back.
 struct ReleaseForLarge {
     template <class T, class F>
     static void run(T& object, size_t bytes, F&& work) {
-        const void* address = static_cast<const typename T::Root*>(&object);
-        if (bytes < kGilReleaseMinimum || !busy::enter(address)) {
+        if (bytes < kGilReleaseMinimum) {
             work();
             return;
         }
-        // Destroyed in reverse: the lock is taken back before the object leaves.
-        struct Leave {
-            const void* address;
-            ~Leave() { busy::leave(address); }
-        } leave{address};
-        GilReleased released;
-        fault::hold_large_call();
-        work();
+        void* address = const_cast<typename T::Root*>(static_cast<const typename T::Root*>(&object));
+        gate_at(address).run_released(work, [address](uint32_t size) { free_object<T>(address, size); });
     }
 };
 
-[[gnu::noinline]] inline bool wait_while_busy(void* address, const Wrapper& w) {
-    while (busy::is_busy(address)) {
-        busy::wait_for_a_call_to_end();
-        // Deleted meanwhile: refused as any deleted object's handle is.
-        if (!is_live(address, w.cls)) return handle_error(w), false;
+// An object a fork left in the middle of a call leaves the child's live
+// record, and its handles are refused from then on, as a deleted object's are.
+[[gnu::noinline, gnu::cold]] inline bool refuse_left_by_fork(PyObject* handle, void* address, const Wrapper& w) {
+    accepted_handles.forget(handle);
+    live::remove(address);
+    return handle_error(w), false;
+}
+
+// Once woken, the waiter looks the object up again in the live record before
+// it reads the gate: a delete meanwhile takes the object out of the record at
+// once, and the busy call frees it as it leaves.
+[[gnu::noinline]] inline bool wait_while_busy(PyObject* handle, void* address, const Wrapper& w) {
+    switch (gate::wait_while_busy([&] { return is_live(address, w.cls) ? &gate_at(address) : nullptr; })) {
+    case gate::Waited::Idle: return true;
+    case gate::Waited::LeftByFork: return refuse_left_by_fork(handle, address, w);
+    case gate::Waited::Gone: break;
     }
-    return true;
+    return handle_error(w), false;   // deleted meanwhile: refused as any deleted object's handle is
 }
 
 // Every call on an object waits, with the lock given up, while another
 // thread's call works on that object, so that calls on one object run one
-// after another. When nothing is busy, which is nearly always, that is one
+// after another. When the object is idle, which is nearly always, that is one
 // load. Called after the last step that may run Python code, so that nothing
 // can start on the object between this check and the operation.
-[[gnu::always_inline]] inline bool wait_until_idle(void* address, const Wrapper& w) {
-    return busy::count == 0 || wait_while_busy(address, w);
+[[gnu::always_inline]] inline bool wait_until_idle(PyObject* handle, void* address, const Wrapper& w) {
+    return gate_at(address).idle() || wait_while_busy(handle, address, w);
 }
 
 // The exception guard: whatever the class code throws becomes a Python
@@ -224,7 +249,7 @@ struct ArenaOwner {
     ~ArenaOwner() {
         if (!object) return;
         object->~T();
-        arena::release(object, sizeof(T));
+        arena::release(reinterpret_cast<char*>(object) - kGateRoom, kGateRoom + sizeof(T));
     }
 };
 
@@ -238,24 +263,34 @@ PyObject* adopt_new(const Args&... args) {
     // The type made: the class itself, or the class with its key string beside it.
     using Made = std::conditional_t<kKeepsKeyString<T>, KeepsKeyString<T>, T>;
     static_assert(alignof(Made) <= arena::kAlignment && sizeof(Made) <= UINT32_MAX);
-    void* storage = arena::allocate(sizeof(Made));
+    constexpr size_t size = kGateRoom + sizeof(Made);
+    static_assert(size <= UINT32_MAX);
+    auto* storage = static_cast<char*>(arena::allocate(size));
     if (!storage) return PyErr_NoMemory();
+    new (storage) gate::Gate;
     Made* made = nullptr;
     if (!guarded([&]() -> PyObject* {
-            if constexpr (kKeepsKeyString<T>) made = new (storage) Made(args...);
-            else made = new (storage) Made(ops::core_arg(args)...);
+            if constexpr (kKeepsKeyString<T>) made = new (storage + kGateRoom) Made(args...);
+            else made = new (storage + kGateRoom) Made(ops::core_arg(args)...);
             return Py_None;
         })) {
-        arena::release(storage, sizeof(Made));
+        arena::release(storage, size);
         return nullptr;
     }
     ArenaOwner<Made> owner{made};
     const typename T::Root* root = made;
+    // Calls find the gate kGateRoom bytes before the handle's address, so the
+    // root must start the object, as a polymorphic chain of single bases has
+    // it; the compiler knows the distance, and the test costs nothing.
+    if (static_cast<const void*>(root) != static_cast<const void*>(made)) {
+        PyErr_SetString(PyExc_SystemError, "an object's root class does not start it");
+        return nullptr;
+    }
     char text[registry::kHandleBuffer];
     size_t length = registry::format_handle(root, info(class_of<T>).handle_type, text);
     PyObject* handle = PyBytes_FromStringAndSize(text, static_cast<Py_ssize_t>(length));
     if (!handle) return nullptr;
-    if (!live::add(root, class_of<T>, static_cast<uint32_t>(sizeof(Made)))) {
+    if (!live::add(root, class_of<T>, static_cast<uint32_t>(size))) {
         Py_DECREF(handle);
         return PyErr_NoMemory();
     }
@@ -320,28 +355,23 @@ PyObject* construct(PyObject*, PyObject* args) {
     }
 }
 
-// Destroys the object at address as its own class and gives its storage back.
-template <class T>
-void free_object(void* address, uint32_t size) noexcept {
-    T& object = object_at<T>(address);
-    void* storage = dynamic_cast<void*>(&object);   // where the object of its own class starts
-    object.~T();                                    // virtual: the object's own class's destructor
-    arena::release(storage, size);
-}
-
 // Delete: "s". Destroys the object as its own class; "NULL" deletes nothing.
 // An object that another thread's call is working on leaves the live record
 // at once, so its handle is refused from now on, and is freed by that call
-// when it ends: the delete never waits.
+// when it ends: the delete never waits. One that a fork left in the middle of
+// a call is refused, as it is everywhere in the child.
 template <const Wrapper& W, class T>
 PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
     if (!arity_ok(W, nargs) || !resolve(args[0], W, &address, Use::Delete)) return nullptr;
     if (address) {
+        gate::Gate& gate = gate_at(address);
+        if (gate.left_by_fork()) [[unlikely]] return refuse_left_by_fork(args[0], address, W), nullptr;
         accepted_handles.forget(args[0]);
         uint32_t size = live::remove(address);
-        if (busy::count == 0 || !busy::defer_delete(address, size, &free_object<T>)) free_object<T>(address, size);
+        if (gate.idle()) free_object<T>(address, size);
+        else gate.free_when_done(size);
     }
     Py_RETURN_NONE;
 }
@@ -350,8 +380,8 @@ PyObject* destroy(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
 
 // Most calls are small and repeat a handle just used: a remembered handle
 // object whose object was seen live since the last removal from the live
-// record, exact bytes data too short to give the lock up for, and no call
-// busy anywhere. Such a call is taken here with the few loads that prove all
+// record, exact bytes data too short to give the lock up for, and an idle
+// gate. Such a call is taken here with the few loads that prove all
 // that, and nothing else: no conversion, no reference taken, nothing to give
 // back, so the compiler keeps it free of the general path's registers and
 // stack. Anything else falls through to the general path, which checks it
@@ -372,7 +402,8 @@ template <ClassId Expected>
 template <const Wrapper& W>
 [[gnu::always_inline]] inline void* known_idle_object(PyObject* handle) {
     AcceptedHandles::Entry* known = accepted_handles.find(handle);
-    if (!known || !names_accepted<W.cls>(known->named) || known->live_at != live::changes() || busy::count != 0)
+    if (!known || !names_accepted<W.cls>(known->named) || known->live_at != live::changes() ||
+        !gate_at(known->address).idle())
         return nullptr;
     return known->address;
 }
@@ -392,7 +423,7 @@ template <const Wrapper& W, class T, auto Op>
     if (!data.convert(args[1])) return nullptr;
     // A __str__ or a Python-level __buffer__ may have deleted the object the handle named.
     if (data.may_have_run_python() && !is_live(address, W.cls)) return handle_error(W);
-    if (!wait_until_idle(address, W)) return nullptr;
+    if (!wait_until_idle(args[0], address, W)) return nullptr;
     return guarded([&] { return std::invoke(Op, object_at<T>(address), data.view()); });
 }
 
@@ -425,7 +456,7 @@ template <const Wrapper& W, class T, auto Op>
 PyObject* plain_operation(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     static_assert(kChecksItsOwnClass<W, T>, "the handle is checked for the class used");
     void* address;
-    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address) || !wait_until_idle(address, W)) return nullptr;
+    if (!arity_ok(W, nargs) || !resolve(args[0], W, &address) || !wait_until_idle(args[0], address, W)) return nullptr;
     return guarded([&] { return std::invoke(Op, object_at<T>(address)); });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bindings/objects/object_classes.h"
+#include "bindings/common/call_gate.h"
 #include "bindings/common/operations.h"
 #include "bindings/common/pyref.h"
 #include "bindings/common/refusals.h"
@@ -13,7 +14,6 @@
 #include "bindings/objects/cipher_modes.h"
 #include "bindings/objects/heap_type.h"
 #include "bindings/objects/inline_storage.h"
-#include "bindings/objects/object_lock.h"
 #include "bindings/objects/strict_arg.h"
 
 namespace ocelot::objects {
@@ -224,7 +224,7 @@ public:
     struct Object {
         PyObject_HEAD
         bool open;   // read and changed with the GIL held only
-        ObjectLock lock;   // beside the open flag: every call reads both
+        gate::Gate gate;   // beside the open flag: every call reads both
         InlineStorage<Core> core;
     };
 
@@ -268,7 +268,7 @@ private:
         PyObject* self = subtype->tp_alloc(subtype, 0);
         if (!self) return nullptr;
         Object* o = as_object(self);
-        new (&o->lock) ObjectLock();
+        new (&o->gate) gate::Gate();
         o->open = false;
         try {
             arguments.build(o->core);
@@ -290,7 +290,7 @@ private:
     static void dealloc(PyObject* self) {
         // No call is running or waiting: each would hold a reference.
         close_core(as_object(self));
-        as_object(self)->lock.~ObjectLock();
+        as_object(self)->gate.~Gate();
         free_instance(self);
     }
 
@@ -311,10 +311,10 @@ private:
             result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(prefix + bytes.size()));
             if (!result) return nullptr;
             // Making the result may have let another thread's call start, or a close() come first.
-            const bool idle = o->lock.wait_until_idle();
+            const bool idle = o->gate.wait_until_idle();
             if (!idle || !o->open) {
                 Py_DECREF(result);
-                return idle ? refuse_closed() : refuse_left_by_fork();
+                return idle ? refuse_closed() : gate::refuse_left_by_fork();
             }
             // Such a call may also have used up CTR's counter or OpenPGP's prefix.
             if (CipherRefusal r = core->check_length(bytes.size()); r != CipherRefusal::None) {
@@ -336,7 +336,7 @@ private:
             results::fault_in(out, bytes.size());
             if constexpr (Encrypting) core->encrypt(bytes.view(), out); else core->decrypt(bytes.view(), out);
         };
-        if (bytes.size() >= kReleaseGilFrom) [[unlikely]] o->lock.run_released(work); else work();
+        if (bytes.size() >= kGilReleaseMinimum) [[unlikely]] o->gate.run_released(work); else work();
         return result;
     }
 
@@ -354,7 +354,7 @@ private:
     static PyObject* close(PyObject* self, PyObject*) {
         Object* o = as_object(self);
         // An object a fork left mid-call is closed all the same: no thread here is using it.
-        (void)o->lock.wait_until_idle();
+        (void)o->gate.wait_until_idle();
         close_core(o);
         Py_RETURN_NONE;
     }
@@ -406,10 +406,10 @@ private:
             PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(kBlockBytes));
             if (!result) return nullptr;
             Object* o = as_object(self);
-            const bool idle = o->lock.wait_until_idle();
+            const bool idle = o->gate.wait_until_idle();
             if (!idle || !o->open) {
                 Py_DECREF(result);
-                return idle ? refuse_closed() : refuse_left_by_fork();
+                return idle ? refuse_closed() : gate::refuse_left_by_fork();
             }
             const Core& live = o->core.get();
             std::memcpy(PyBytes_AS_STRING(result), live.getmode() == OPENPGP ? live.openpgp_iv : live.chaining_block(),

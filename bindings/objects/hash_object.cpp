@@ -6,12 +6,12 @@
 
 #include "hashes/hash_classes.h"
 #include "codecs/hex_codec.h"
+#include "bindings/common/call_gate.h"
 #include "bindings/common/operations.h"
 #include "bindings/common/pyref.h"
 #include "bindings/objects/heap_type.h"
 #include "bindings/objects/inline_storage.h"
 #include "bindings/objects/object_classes.h"
-#include "bindings/objects/object_lock.h"
 #include "bindings/objects/strict_arg.h"
 
 namespace ocelot::objects {
@@ -53,7 +53,7 @@ public:
     struct Object {
         PyObject_HEAD
         InlineStorage<Core> core;
-        ObjectLock lock;
+        gate::Gate gate;
     };
 
     static inline PyTypeObject* type = nullptr;
@@ -84,7 +84,7 @@ public:
         Object* o = as_object(self);
         // Long first data is absorbed after the object is made, with the GIL
         // handed back; no other thread knows the object yet.
-        const bool large = data.size() >= kReleaseGilFrom;
+        const bool large = data.size() >= kGilReleaseMinimum;
         try {
             o->core.construct(large ? ByteView() : data.view());
         } catch (const std::bad_alloc&) {
@@ -93,8 +93,11 @@ public:
             Py_DECREF(type);
             return PyErr_NoMemory();
         }
-        new (&o->lock) ObjectLock();
-        if (large) run_unshared([&] { o->core.get().update(data.view()); });
+        new (&o->gate) gate::Gate();
+        if (large) {
+            GilReleased released;
+            o->core.get().update(data.view());
+        }
         return self;
     }
 
@@ -130,43 +133,43 @@ private:
     static void dealloc(PyObject* self) {
         // No call is running or waiting: each would hold a reference.
         as_object(self)->core.destroy();
-        as_object(self)->lock.~ObjectLock();
+        as_object(self)->gate.~Gate();
         free_instance(self);
     }
 
     static PyObject* update(PyObject* self, PyObject* data) {
         ByteArg bytes;
         if (!read_bytes(data, bytes, "update", "data")) return nullptr;
-        ObjectLock& lock = as_object(self)->lock;
-        if (lock.takes_at_once(bytes.size())) [[likely]] {
+        gate::Gate& gate = as_object(self)->gate;
+        if (gate.takes_at_once(bytes.size())) [[likely]] {
             core(self).update(bytes.view());
         } else if (!update_waiting_or_released(self, bytes)) {
-            return refuse_left_by_fork();
+            return gate::refuse_left_by_fork();
         }
         Py_RETURN_NONE;
     }
 
     [[gnu::noinline]] static bool update_waiting_or_released(PyObject* self, const ByteArg& bytes) {
-        return as_object(self)->lock.run(bytes.size() >= kReleaseGilFrom, [&] { core(self).update(bytes.view()); });
+        return as_object(self)->gate.run(bytes.size() >= kGilReleaseMinimum, [&] { core(self).update(bytes.view()); });
     }
 
     // The digest so far into out; its length is the algorithm's. False where wait_until_idle() is.
     static bool digest_into(PyObject* self, uint8_t (&out)[kMaxDigestBytes]) {
         size_t length = 0;
-        if (!as_object(self)->lock.wait_until_idle()) return false;
+        if (!as_object(self)->gate.wait_until_idle()) return false;
         core(self).digest(out, &length);   // a concrete digest never refuses
         return true;
     }
 
     static PyObject* digest(PyObject* self, PyObject*) {
         uint8_t d[kMaxDigestBytes];
-        if (!digest_into(self, d)) return refuse_left_by_fork();
+        if (!digest_into(self, d)) return gate::refuse_left_by_fork();
         return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(d), Core::kDigestSize);
     }
 
     static PyObject* hexdigest(PyObject* self, PyObject*) {
         uint8_t d[kMaxDigestBytes];
-        if (!digest_into(self, d)) return refuse_left_by_fork();
+        if (!digest_into(self, d)) return gate::refuse_left_by_fork();
         return hex_text(d, Core::kDigestSize);
     }
 
@@ -174,9 +177,9 @@ private:
         // Room first: making it may run Python code, which may let another thread's call start.
         PyObject* result = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(Core::kStateSize));
         if (!result) return nullptr;
-        if (!as_object(self)->lock.wait_until_idle()) {
+        if (!as_object(self)->gate.wait_until_idle()) {
             Py_DECREF(result);
-            return refuse_left_by_fork();
+            return gate::refuse_left_by_fork();
         }
         core(self).getstate(reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(result)));
         return result;

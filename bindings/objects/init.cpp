@@ -1,9 +1,9 @@
 // ocelot_crypto._native: the object types of ocelot_crypto, on the same
 // cipher and digest core as the flat module, which it neither imports nor changes.
+#include "bindings/common/call_gate.h"
 #include "bindings/common/python.h"
 #include "bindings/objects/cipher_object.h"
 #include "bindings/objects/hash_object.h"
-#include "bindings/objects/object_lock.h"
 
 namespace {
 PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "ocelot_crypto._native", nullptr, -1, nullptr,
@@ -11,7 +11,7 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "ocelot_crypto._native", nullptr, 
 }
 
 PyMODINIT_FUNC PyInit__native() {
-    ocelot::objects::count_forks();
+    if (!ocelot::gate::watch_forks()) return PyErr_NoMemory();
     PyObject* module = PyModule_Create(&kModule);
     if (!module) return nullptr;
     // The flat module's version, so that ocelot_crypto.__version__ is the same string without loading it.

@@ -1,13 +1,13 @@
-#include "bindings/common/wakeup.h"
+#include "bindings/common/call_gate.h"
+
+#include <pthread.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <new>
 
-#include "bindings/common/gil_release.h"
-
-namespace ocelot::wakeup {
+namespace ocelot::gate {
 namespace {
 
 // Only a waiter holds the mutex for longer than an increment, and it never
@@ -33,7 +33,22 @@ Condition& condition() noexcept {
     return *made;
 }
 
+// The child has only the thread that forked. The gates that other threads'
+// calls held busy belong to the older generation from now on; nobody waits
+// any longer, and the condition, whose mutex one of those threads may have
+// held, is made anew.
+void count_the_fork() noexcept {
+    forks.fetch_add(1, std::memory_order_relaxed);
+    made = nullptr;
+    waiting = 0;
+}
+
 }  // namespace
+
+bool watch_forks() noexcept {
+    static const bool registered = pthread_atfork(nullptr, nullptr, &count_the_fork) == 0;
+    return registered;
+}
 
 void call_ended() noexcept {
     if (waiting == 0) return;
@@ -66,9 +81,4 @@ void wait_for_a_call_to_end() noexcept {
 
 unsigned waiters() noexcept { return waiting; }
 
-void renew_after_fork() noexcept {
-    made = nullptr;
-    waiting = 0;
-}
-
-}  // namespace ocelot::wakeup
+}  // namespace ocelot::gate
