@@ -274,7 +274,10 @@ struct IdeaPortablePolicy : idea::PolicyBase<idea::rounds::crypt_blocks> {
 // lanes too (the many-block functions then fall back to the portable
 // rounds), only slower there than IdeaPortablePolicy.
 struct IdeaPolicy : idea::PolicyBase<idea::rounds::crypt_blocks_simd> {
-    static constexpr size_t kLanes = 32;
+    // Eight of the AVX2 form's groups in a batch: each call of the lanes
+    // first spreads the subkeys across vectors, which a batch of only two
+    // groups would repeat too often.
+    static constexpr size_t kLanes = 128;
     static constexpr size_t kTailLanes = 8;
     using ChainRegisters = idea::WordRegisters;
 
