@@ -18,6 +18,7 @@ struct Rc2Policy : CorePolicy<rc2::Schedule, rc2::kLanes> {
     struct Registers {
         using Block = uint64_t;
         static constexpr size_t kLanes = rc2::kLanes;
+        static constexpr size_t kTailLanes = rc2::kTailLanes;
 
         OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) { return feistel::load_le64(p); }
         OCELOT_KERNEL_INLINE static void store(uint8_t* p, const Block& b) { feistel::store_le64(p, b); }
