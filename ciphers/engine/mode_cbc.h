@@ -41,9 +41,7 @@ struct Cbc {
         using R = RegistersOf<P>;
         size_t blocks = n / kBlockBytes;
         if constexpr (kChainOverBytes<P>) {
-            decrypt_bytes<P, R::kLanes>(s, in, out, blocks, chain.iv);
-            if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
-                decrypt_bytes<P, kTailLanesOf<R>>(s, in, out, blocks, chain.iv);
+            if (blocks >= kTailLanesOf<R>) decrypt_bytes_groups<P>(s, in, out, blocks, chain.iv);
         }
         typename R::Block c = R::load(chain.iv);
         if constexpr (!kChainOverBytes<P>) {
@@ -59,6 +57,17 @@ private:
     // kChainOverBytes: the group's previous ciphertext blocks (the IV, then
     // all but its last block) are copied aside before the group is decrypted
     // straight into out, which keeps in == out working.
+    // Out of line: the groups' room on the stack and their registers stay
+    // out of the frame of a call of a block or two.
+    template <BlockPolicy P>
+    [[gnu::noinline]] static void decrypt_bytes_groups(const typename P::Schedule& s, const uint8_t*& in,
+                                                       uint8_t*& out, size_t& blocks, uint8_t* iv) {
+        using R = RegistersOf<P>;
+        decrypt_bytes<P, R::kLanes>(s, in, out, blocks, iv);
+        if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+            decrypt_bytes<P, kTailLanesOf<R>>(s, in, out, blocks, iv);
+    }
+
     template <BlockPolicy P, size_t L>
     static void decrypt_bytes(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& blocks,
                               uint8_t* iv) {

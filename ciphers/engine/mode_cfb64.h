@@ -51,9 +51,7 @@ private:
 
         for (; n > 0 && p != 0; --n) *out++ = one_byte(*in++);
         if constexpr (!Encrypt && kChainOverBytes<P>) {
-            decrypt_bytes<P, R::kLanes>(s, in, out, n, reg);
-            if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
-                decrypt_bytes<P, kTailLanesOf<R>>(s, in, out, n, reg);
+            if (n >= kTailLanesOf<R> * kBlockBytes) decrypt_bytes_groups<P>(s, in, out, n, reg);
         }
         if (n >= kBlockBytes) {
             Block c = R::load(reg);
@@ -82,6 +80,16 @@ private:
     // all but the group's last ciphertext block) are copied aside and
     // encrypted there, the last block becomes the register, and the
     // keystream is XORed in afterwards.
+    // Out of line, as CBC's.
+    template <BlockPolicy P>
+    [[gnu::noinline]] static void decrypt_bytes_groups(const typename P::Schedule& s, const uint8_t*& in,
+                                                       uint8_t*& out, size_t& n, uint8_t* reg) {
+        using R = RegistersOf<P>;
+        decrypt_bytes<P, R::kLanes>(s, in, out, n, reg);
+        if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+            decrypt_bytes<P, kTailLanesOf<R>>(s, in, out, n, reg);
+    }
+
     template <BlockPolicy P, size_t L>
     static void decrypt_bytes(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& n,
                               uint8_t* reg) {

@@ -166,14 +166,25 @@ OCELOT_ALWAYS_INLINE void sse2_group(const Schedule& ks, const __m128i (&kb)[64]
     for (size_t g = 0; g < G; ++g) scatter8(out + 64 * g, v[g]);
 }
 
+// The whole groups of eight, and how many blocks they were. Apart from
+// portable_blocks, as the AVX2 form's groups() is, so that a call of a block
+// or two does not set up the key words' table in its frame for nothing.
+template <bool Encrypt>
+[[gnu::noinline]] size_t sse2_groups(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    // The key words, each across a register, once per call.
+    __m128i kb[64];
+    for (int j = 0; j < 64; ++j) kb[j] = _mm_set1_epi16(static_cast<short>(ks.k[j]));
+    const size_t done = blocks - blocks % 8;
+    for (; blocks >= 16; blocks -= 16, in += 128, out += 128) sse2_group<2, Encrypt>(ks, kb, in, out);
+    for (; blocks >= 8; blocks -= 8, in += 64, out += 64) sse2_group<1, Encrypt>(ks, kb, in, out);
+    return done;
+}
+
 template <bool Encrypt>
 void portable_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
     if (blocks >= 8) {
-        // The key words, each across a register, once per call.
-        __m128i kb[64];
-        for (int j = 0; j < 64; ++j) kb[j] = _mm_set1_epi16(static_cast<short>(ks.k[j]));
-        for (; blocks >= 16; blocks -= 16, in += 128, out += 128) sse2_group<2, Encrypt>(ks, kb, in, out);
-        for (; blocks >= 8; blocks -= 8, in += 64, out += 64) sse2_group<1, Encrypt>(ks, kb, in, out);
+        const size_t done = sse2_groups<Encrypt>(ks, in, out, blocks);
+        in += 8 * done, out += 8 * done, blocks -= done;
     }
     for (; blocks > 0; --blocks, in += 8, out += 8) crypt_group<1, Encrypt>(ks, in, out);
 }
