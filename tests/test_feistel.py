@@ -1,7 +1,7 @@
 """Blowfish, CAST-128 and RC2 against libcrypto's in every mode.
 
 The module runs its own code for these three: several blocks side by side in
-ECB, CBC decryption and CFB decryption (RC2's vectorised, 32 blocks at a time
+ECB, CBC decryption and CFB decryption (RC2's vectorised, 192 blocks at a time
 where the processor has AVX2), one block at a time in CBC and CFB
 encryption. Keys are drawn at every length the module accepts, past the
 lengths each cipher uses; messages short (lane remainders) and past several
@@ -88,8 +88,9 @@ def module_object(cipher, key, mode, iv):
 
 
 def message_blocks():
-    # Within a few lanes, or past several groups of the widest (32) with any remainder.
-    return st.one_of(st.integers(0, 20), st.integers(60, 300))
+    # Within a few lanes, past several groups of the widest (32) with any
+    # remainder, or past several of RC2's batches (192) and its tail groups.
+    return st.one_of(st.integers(0, 20), st.integers(60, 300), st.integers(380, 800))
 
 
 @pytest.mark.parametrize("mode", [ECB, CBC, CFB], ids=["ECB", "CBC", "CFB"])

@@ -132,8 +132,8 @@ def test_the_published_vectors_in_lane_groups():
 
 
 # Block counts across the lane groups: the SIMD groups are 8 and 16 blocks,
-# the modes' batches 32, their tail groups 8 and 4.
-block_counts = st.one_of(st.integers(0, 40), st.integers(60, 140), st.sampled_from([255, 256, 257, 511]))
+# the modes' batches 256, their tail groups 8 and 4.
+block_counts = st.one_of(st.integers(0, 40), st.integers(60, 140), st.sampled_from([255, 256, 257, 511, 789]))
 
 
 @settings(max_examples=60, deadline=None)

@@ -12,6 +12,10 @@
 //       // one pass; counters may be overwritten, data may be out
 //       static void encrypt_blocks_xor(const Schedule&, uint8_t* counters, const uint8_t* data, uint8_t* out,
 //                                      size_t blocks);
+//       // optional, with kChainOverBytes (below): out = the decrypted blocks of
+//       // in XOR data, in one pass; in may be out, data is apart from both
+//       static void decrypt_blocks_xor(const Schedule&, const uint8_t* in, const uint8_t* data, uint8_t* out,
+//                                      size_t blocks);
 //   };
 //
 // The policy is all a cipher gives the modes; each mode is written once over
@@ -152,6 +156,18 @@ inline constexpr size_t kTailLanesOf = 1;
 template <class R>
     requires requires { R::kTailLanes; }
 inline constexpr size_t kTailLanesOf<R> = R::kTailLanes;
+
+// A policy may set kChainOverBytes: CBC's and CFB-64's decryption then run
+// each group of kLanes (and of kTailLanes) from the input's bytes through its
+// many-block functions and make the chaining XOR afterwards over the bytes,
+// in loops the compiler widens, instead of copying the group in and out of
+// its register form block by block. For a policy whose lanes are fast and
+// whose group is large, those copies were a third of the time.
+template <class P>
+inline constexpr bool kChainOverBytes = false;
+template <class P>
+    requires requires { P::kChainOverBytes; }
+inline constexpr bool kChainOverBytes<P> = P::kChainOverBytes;
 
 // The register form of a policy that has only its block functions: a block
 // is its 8 bytes, held as two 32-bit halves, and L of them side by side are

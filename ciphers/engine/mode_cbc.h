@@ -7,6 +7,8 @@
 // take a detour through memory on its way from one block to the next;
 // decrypting has no such chain and runs kLanes blocks side by side.
 #pragma once
+#include <cstring>
+
 #include "ciphers/engine/block_policy.h"
 
 namespace ocelot::modes {
@@ -37,16 +39,61 @@ struct Cbc {
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
                         BlockChain& chain) {
         using R = RegistersOf<P>;
-        typename R::Block c = R::load(chain.iv);
         size_t blocks = n / kBlockBytes;
-        decrypt_groups<P, R::kLanes>(s, in, out, blocks, c);
-        if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
-            decrypt_groups<P, kTailLanesOf<R>>(s, in, out, blocks, c);
+        if constexpr (kChainOverBytes<P>) {
+            if (blocks >= kTailLanesOf<R>) decrypt_bytes_groups<P>(s, in, out, blocks, chain.iv);
+        }
+        typename R::Block c = R::load(chain.iv);
+        if constexpr (!kChainOverBytes<P>) {
+            decrypt_groups<P, R::kLanes>(s, in, out, blocks, c);
+            if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+                decrypt_groups<P, kTailLanesOf<R>>(s, in, out, blocks, c);
+        }
         decrypt_groups<P, 1>(s, in, out, blocks, c);
         R::store(chain.iv, c);
     }
 
 private:
+    // kChainOverBytes: the group's previous ciphertext blocks (the IV, then
+    // all but its last block) are copied aside before the group is decrypted
+    // straight into out, which keeps in == out working.
+    // Out of line: the groups' room on the stack and their registers stay
+    // out of the frame of a call of a block or two.
+    template <BlockPolicy P>
+    [[gnu::noinline]] static void decrypt_bytes_groups(const typename P::Schedule& s, const uint8_t*& in,
+                                                       uint8_t*& out, size_t& blocks, uint8_t* iv) {
+        using R = RegistersOf<P>;
+        decrypt_bytes<P, R::kLanes>(s, in, out, blocks, iv);
+        if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+            decrypt_bytes<P, kTailLanesOf<R>>(s, in, out, blocks, iv);
+    }
+
+    template <BlockPolicy P, size_t L>
+    static void decrypt_bytes(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& blocks,
+                              uint8_t* iv) {
+        // Locals, not the references: a store through a byte pointer may
+        // change any of them as far as the compiler knows, which would keep
+        // it from widening the loop.
+        constexpr size_t kBytes = L * kBlockBytes;
+        const uint8_t* i_ = in;
+        uint8_t* o_ = out;
+        size_t left = blocks;
+        for (; left >= L; left -= L, i_ += kBytes, o_ += kBytes) {
+            alignas(16) uint8_t prev[kBytes];
+            std::memcpy(prev, iv, kBlockBytes);
+            std::memcpy(prev + kBlockBytes, i_, kBytes - kBlockBytes);
+            std::memcpy(iv, i_ + kBytes - kBlockBytes, kBlockBytes);
+            if constexpr (requires { P::decrypt_blocks_xor(s, i_, prev, o_, L); }) {
+                // The chaining XOR made on the lanes' way out.
+                P::decrypt_blocks_xor(s, i_, prev, o_, L);
+            } else {
+                P::decrypt_blocks(s, i_, o_, L);
+                for (size_t i = 0; i < kBytes; ++i) o_[i] ^= prev[i];
+            }
+        }
+        in = i_, out = o_, blocks = left;
+    }
+
     template <BlockPolicy P, size_t L>
     static void decrypt_groups(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& blocks,
                                typename RegistersOf<P>::Block& c) {

@@ -12,6 +12,7 @@
 // chain kept in registers; decrypting knows every keystream input up front
 // (the register, then the ciphertext) and runs kLanes blocks side by side.
 #pragma once
+#include <cstring>
 #include <type_traits>
 
 #include "ciphers/engine/block_policy.h"
@@ -49,6 +50,9 @@ private:
         };
 
         for (; n > 0 && p != 0; --n) *out++ = one_byte(*in++);
+        if constexpr (!Encrypt && kChainOverBytes<P>) {
+            if (n >= kTailLanesOf<R> * kBlockBytes) decrypt_bytes_groups<P>(s, in, out, n, reg);
+        }
         if (n >= kBlockBytes) {
             Block c = R::load(reg);
             if constexpr (Encrypt) {
@@ -59,15 +63,57 @@ private:
                     R::store(out, c);
                 }
             } else {
-                decrypt_groups<P, R::kLanes>(s, in, out, n, c);
-                if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
-                    decrypt_groups<P, kTailLanesOf<R>>(s, in, out, n, c);
+                if constexpr (!kChainOverBytes<P>) {
+                    decrypt_groups<P, R::kLanes>(s, in, out, n, c);
+                    if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+                        decrypt_groups<P, kTailLanesOf<R>>(s, in, out, n, c);
+                }
                 decrypt_groups<P, 1>(s, in, out, n, c);
             }
             R::store(reg, c);
         }
         for (; n > 0; --n) *out++ = one_byte(*in++);
         chain.cfb_position = static_cast<int>(p);
+    }
+
+    // kChainOverBytes: the keystream inputs of a group (the register, then
+    // all but the group's last ciphertext block) are copied aside and
+    // encrypted there, the last block becomes the register, and the
+    // keystream is XORed in afterwards.
+    // Out of line, as CBC's.
+    template <BlockPolicy P>
+    [[gnu::noinline]] static void decrypt_bytes_groups(const typename P::Schedule& s, const uint8_t*& in,
+                                                       uint8_t*& out, size_t& n, uint8_t* reg) {
+        using R = RegistersOf<P>;
+        decrypt_bytes<P, R::kLanes>(s, in, out, n, reg);
+        if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
+            decrypt_bytes<P, kTailLanesOf<R>>(s, in, out, n, reg);
+    }
+
+    template <BlockPolicy P, size_t L>
+    static void decrypt_bytes(const typename P::Schedule& s, const uint8_t*& in, uint8_t*& out, size_t& n,
+                              uint8_t* reg) {
+        // Locals, not the references, as in CBC's.
+        constexpr size_t kBytes = L * kBlockBytes;
+        const uint8_t* i_ = in;
+        uint8_t* o_ = out;
+        size_t left = n;
+        for (; left >= kBytes; left -= kBytes, i_ += kBytes, o_ += kBytes) {
+            alignas(16) uint8_t ks[kBytes];
+            std::memcpy(ks, reg, kBlockBytes);
+            std::memcpy(ks + kBlockBytes, i_, kBytes - kBlockBytes);
+            std::memcpy(reg, i_ + kBytes - kBlockBytes, kBlockBytes);
+            if constexpr (requires { P::encrypt_blocks_xor(s, ks, i_, o_, L); }) {
+                // The keystream XORed in on the lanes' way out, as in CTR.
+                P::encrypt_blocks_xor(s, ks, i_, o_, L);
+            } else {
+                P::encrypt_blocks(s, ks, ks, L);
+                // in == out is allowed, so in and out may be the same bytes
+                // but each byte is read before it is written.
+                for (size_t i = 0; i < kBytes; ++i) o_[i] = static_cast<uint8_t>(i_[i] ^ ks[i]);
+            }
+        }
+        in = i_, out = o_, n = left;
     }
 
     // Decryption's keystream inputs are all known up front (the register,

@@ -274,8 +274,14 @@ struct IdeaPortablePolicy : idea::PolicyBase<idea::rounds::crypt_blocks> {
 // lanes too (the many-block functions then fall back to the portable
 // rounds), only slower there than IdeaPortablePolicy.
 struct IdeaPolicy : idea::PolicyBase<idea::rounds::crypt_blocks_simd> {
-    static constexpr size_t kLanes = 32;
+    // Sixteen of the AVX2 form's groups in a batch: each call of the lanes
+    // first spreads the subkeys across vectors, which a batch of only two
+    // groups would repeat too often.
+    static constexpr size_t kLanes = 256;
     static constexpr size_t kTailLanes = 8;
+    // The lanes take bytes: CBC's and CFB's decryption hand their groups over
+    // as such (block_policy.h).
+    static constexpr bool kChainOverBytes = true;
     using ChainRegisters = idea::WordRegisters;
 
     // CTR's keystream from the counter blocks, XORed with data into out on
@@ -289,6 +295,18 @@ struct IdeaPolicy : idea::PolicyBase<idea::rounds::crypt_blocks_simd> {
         }
         idea::rounds::crypt_blocks(s.encrypt.k, counters, counters, blocks);
         for (; blocks > 0; --blocks, counters += 8, data += 8, out += 8) block::xor_into(out, data, counters);
+    }
+
+    // CBC's decryption: out = the decrypted blocks XOR data (the previous
+    // ciphertext blocks), made as in encrypt_blocks_xor; in may be out.
+    OCELOT_KERNEL_INLINE static void decrypt_blocks_xor(const Schedule& s, const uint8_t* in, const uint8_t* data,
+                                                        uint8_t* out, size_t blocks) {
+        if (blocks >= 8) {
+            const size_t done = idea::simd::crypt_xor(s.decrypt.k, in, data, out, blocks);
+            in += 8 * done, data += 8 * done, out += 8 * done, blocks -= done;
+        }
+        idea::rounds::crypt_blocks(s.decrypt.k, in, out, blocks);
+        for (; blocks > 0; --blocks, data += 8, out += 8) block::xor_into(out, data, out);
     }
 };
 

@@ -73,6 +73,11 @@ OCELOT_SIMD_INLINE V unpackhi64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
 OCELOT_SIMD_INLINE V swap_bytes(V a) { return _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8)); }
 OCELOT_SIMD_INLINE V loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 OCELOT_SIMD_INLINE void storeu(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+// 1 where x is not 0, else 0: SSE2 has no unsigned minimum.
+OCELOT_SIMD_INLINE V nonzero_to_one(V x) { return _mm_sub_epi16(x, _mm_subs_epu16(x, _mm_set1_epi16(1))); }
+// Two groups side by side: the blocks' sixteen vectors then fill the
+// registers.
+inline constexpr size_t kGroupsAtOnce = 2;
 #include "ciphers/idea/idea_simd_kernel.h"
 }  // namespace sse2
 
@@ -118,6 +123,11 @@ OCELOT_SIMD_INLINE V swap_bytes(V a) {
 }
 OCELOT_SIMD_INLINE V loadu(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 OCELOT_SIMD_INLINE void storeu(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+OCELOT_SIMD_INLINE V nonzero_to_one(V x) { return _mm256_min_epu16(x, _mm256_set1_epi16(1)); }
+// Two groups side by side, as for SSE2: with the subkeys in memory their
+// eight vectors and the multiplications' temporaries fit the registers, and
+// a third group's would not.
+inline constexpr size_t kGroupsAtOnce = 2;
 #include "ciphers/idea/idea_simd_kernel.h"
 }  // namespace avx2
 

@@ -11,6 +11,9 @@
 namespace ocelot {
 
 struct Rc2Policy : CorePolicy<rc2::Schedule, rc2::kLanes> {
+    // The lanes take their groups as bytes anyway (crypt below), so CBC's and
+    // CFB's decryption hand them over as bytes (block_policy.h).
+    static constexpr bool kChainOverBytes = true;
     // The block as one little-endian 64-bit word, whose four quarters are
     // RC2's four 16-bit words. CBC and CFB encryption unpack it for the rounds and pack it
     // again; groups go through the bulk functions (and their SIMD forms) in
@@ -18,6 +21,7 @@ struct Rc2Policy : CorePolicy<rc2::Schedule, rc2::kLanes> {
     struct Registers {
         using Block = uint64_t;
         static constexpr size_t kLanes = rc2::kLanes;
+        static constexpr size_t kTailLanes = rc2::kTailLanes;
 
         OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) { return feistel::load_le64(p); }
         OCELOT_KERNEL_INLINE static void store(uint8_t* p, const Block& b) { feistel::store_le64(p, b); }

@@ -166,14 +166,25 @@ OCELOT_ALWAYS_INLINE void sse2_group(const Schedule& ks, const __m128i (&kb)[64]
     for (size_t g = 0; g < G; ++g) scatter8(out + 64 * g, v[g]);
 }
 
+// The whole groups of eight, and how many blocks they were. Apart from
+// portable_blocks, as the AVX2 form's groups() is, so that a call of a block
+// or two does not set up the key words' table in its frame for nothing.
+template <bool Encrypt>
+[[gnu::noinline]] size_t sse2_groups(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
+    // The key words, each across a register, once per call.
+    __m128i kb[64];
+    for (int j = 0; j < 64; ++j) kb[j] = _mm_set1_epi16(static_cast<short>(ks.k[j]));
+    const size_t done = blocks - blocks % 8;
+    for (; blocks >= 16; blocks -= 16, in += 128, out += 128) sse2_group<2, Encrypt>(ks, kb, in, out);
+    for (; blocks >= 8; blocks -= 8, in += 64, out += 64) sse2_group<1, Encrypt>(ks, kb, in, out);
+    return done;
+}
+
 template <bool Encrypt>
 void portable_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks) {
     if (blocks >= 8) {
-        // The key words, each across a register, once per call.
-        __m128i kb[64];
-        for (int j = 0; j < 64; ++j) kb[j] = _mm_set1_epi16(static_cast<short>(ks.k[j]));
-        for (; blocks >= 16; blocks -= 16, in += 128, out += 128) sse2_group<2, Encrypt>(ks, kb, in, out);
-        for (; blocks >= 8; blocks -= 8, in += 64, out += 64) sse2_group<1, Encrypt>(ks, kb, in, out);
+        const size_t done = sse2_groups<Encrypt>(ks, in, out, blocks);
+        in += 8 * done, out += 8 * done, blocks -= done;
     }
     for (; blocks > 0; --blocks, in += 8, out += 8) crypt_group<1, Encrypt>(ks, in, out);
 }
@@ -255,13 +266,9 @@ struct KeyTables {
 
 [[gnu::always_inline]] inline void make_tables(const Schedule& ks, KeyTables& t) {
     for (int j = 0; j < 64; ++j) t.word[j] = _mm256_set1_epi16(static_cast<short>(ks.k[j]));
-    uint8_t b[128];
-    for (int j = 0; j < 64; ++j) {
-        b[2 * j] = static_cast<uint8_t>(ks.k[j]);
-        b[2 * j + 1] = static_cast<uint8_t>(ks.k[j] >> 8);
-    }
+    // On x86 the key words' bytes, little-endian, are the tables' bytes.
     for (int i = 0; i < 8; ++i)
-        t.bytes[i] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)));
+        t.bytes[i] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ks.k + 8 * i)));
 }
 
 // K[x & 63] in each 16-bit lane: the low byte of entry e is byte 2e of the
@@ -349,9 +356,23 @@ template <bool Encrypt>
 [[gnu::noinline]] void groups(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t n) {
     KeyTables t;
     make_tables(ks, t);
-    for (; n >= 48; n -= 48, in += 384, out += 384) crypt_groups<3, Encrypt>(t, in, out);
-    for (; n >= 32; n -= 32, in += 256, out += 256) crypt_groups<2, Encrypt>(t, in, out);
-    for (; n >= 16; n -= 16, in += 128, out += 128) crypt_groups<1, Encrypt>(t, in, out);
+    // The tables are read where the rounds use them. Seen as the same in
+    // every pass of a loop, their loads would be hoisted out of it, and the
+    // copies that no longer fit in registers spilled to a second table,
+    // rewritten on every call.
+    const KeyTables* tables = &t;
+    for (; n >= 48; n -= 48, in += 384, out += 384) {
+        asm("" : "+r"(tables));
+        crypt_groups<3, Encrypt>(*tables, in, out);
+    }
+    for (; n >= 32; n -= 32, in += 256, out += 256) {
+        asm("" : "+r"(tables));
+        crypt_groups<2, Encrypt>(*tables, in, out);
+    }
+    for (; n >= 16; n -= 16, in += 128, out += 128) {
+        asm("" : "+r"(tables));
+        crypt_groups<1, Encrypt>(*tables, in, out);
+    }
     portable_blocks<Encrypt>(ks, in, out, n);
 }
 

@@ -159,10 +159,13 @@ OCELOT_ALWAYS_INLINE void decrypt_block(const Schedule& ks, const uint8_t* in, u
 // of the key words. Both are written out in rc2_core.cpp. Elsewhere the
 // plain code runs eight at a time.
 constexpr size_t kPortableLanes = 8;
-constexpr size_t kAvx2Lanes = 32;
-// The group size a mode hands over: two of the AVX2 form's groups or four of
-// the SSE2 form's.
-constexpr size_t kLanes = kAvx2Lanes;
+constexpr size_t kAvx2Lanes = 48;
+// The group size a mode hands over: four passes of the AVX2 form's three
+// groups (or twenty-four of the SSE2 form's pairs), so that the tables each
+// call sets up are shared by enough blocks; what is left after such groups
+// goes in groups of one AVX2 group.
+constexpr size_t kLanes = 4 * kAvx2Lanes;
+constexpr size_t kTailLanes = 16;
 
 // Any number of blocks; in == out allowed, other overlaps not.
 void encrypt_blocks(const Schedule& ks, const uint8_t* in, uint8_t* out, size_t blocks);

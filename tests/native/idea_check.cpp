@@ -87,6 +87,31 @@ void check_zero_key(const char* name, Form form, size_t group) {
     std::printf("%s zero key checked\n", name);
 }
 
+// Keys with one zero word each, at every position: each puts zero subkeys
+// into some rounds only, in both schedules, and a form that keeps a faster
+// multiplication for keys without zero subkeys must notice every one of
+// them. The blocks span several of the widest groups and a partial one.
+void check_zero_word_keys(const char* name, Form form, size_t group) {
+    for (int word = 0; word < 8; ++word) {
+        auto key = random_bytes(16);
+        for (auto& b : key) b |= 1;   // no other zero words
+        key[2 * word] = key[2 * word + 1] = 0;
+        idea::Schedule ek, dk;
+        idea::set_encrypt_key(key.data(), ek);
+        idea::set_decrypt_key(ek, dk);
+        const size_t n = 9 * group + 3;
+        auto msg = random_bytes(8 * n);
+        std::vector<uint8_t> want(msg.size()), got(msg.size());
+        for (const uint16_t* k : {ek.k, dk.k}) {
+            for (size_t i = 0; i < n; ++i) idea::rounds::crypt<1>(k, msg.data() + 8 * i, want.data() + 8 * i);
+            const size_t done = form(k, msg.data(), got.data(), n);
+            expect(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(8 * done), want.begin()),
+                   "zero key word", static_cast<size_t>(word));
+        }
+    }
+    std::printf("%s zero key words checked\n", name);
+}
+
 }  // namespace
 
 int main() {
@@ -95,10 +120,12 @@ int main() {
     if (cpu::use_sse2()) {
         check_form("sse2", idea::simd::crypt_sse2, 8);
         check_zero_key("sse2", idea::simd::crypt_sse2, 8);
+        check_zero_word_keys("sse2", idea::simd::crypt_sse2, 8);
     }
     if (cpu::use_avx2()) {
         check_form("avx2", idea::simd::crypt_avx2, 16);
         check_zero_key("avx2", idea::simd::crypt_avx2, 16);
+        check_zero_word_keys("avx2", idea::simd::crypt_avx2, 16);
     }
     if (width != 0) check_form("dispatch", idea::simd::crypt, 8);
     else expect(idea::simd::crypt(nullptr, nullptr, nullptr, 64) == 0, "portable does nothing", 64);

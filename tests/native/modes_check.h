@@ -308,6 +308,55 @@ void new_modes(const char* name, const typename P::Schedule& s) {
     new_mode<P, modes::Ctr>(NewMode::Ctr, name, "CTR", s);
 }
 
+// The policy's one-block functions alone, for the modes' one-block paths.
+template <BlockPolicy P>
+struct OneBlock {
+    using Schedule = typename P::Schedule;
+    static constexpr size_t kLanes = 1;
+    static void encrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { P::encrypt_block(s, in, out); }
+    static void decrypt_block(const Schedule& s, const uint8_t* in, uint8_t* out) { P::decrypt_block(s, in, out); }
+};
+
+// Messages long enough for several of the policy's batches of kLanes, with
+// a remainder through its tail groups and one block at a time (the trials
+// above stay below one batch of the widest policies): CBC and CFB-64 against
+// the same modes over the policy's one-block functions, in place and not,
+// both directions, from a random IV and CFB position.
+template <BlockPolicy P>
+void long_messages(const char* name, const typename P::Schedule& s) {
+    using R = RegistersOf<P>;
+    for (size_t blocks : {R::kLanes - 1, 2 * R::kLanes + kTailLanesOf<R> + 5, 3 * R::kLanes}) {
+        for (int cfb = 0; cfb < 2; ++cfb) {
+            const size_t n = 8 * blocks + (cfb ? below(8) : 0);
+            const Bytes msg = random_bytes(n);
+            ChainingState start;
+            std::memcpy(start.iv, random_bytes(8).data(), 8);
+            start.cfb_position = cfb ? static_cast<int>(below(8)) : 0;
+            for (bool enc : {true, false}) {
+                auto run = [&]<BlockPolicy Q>(const uint8_t* in, uint8_t* out, ChainingState& st) {
+                    if (cfb) {
+                        if (enc) modes::Cfb64::encrypt<Q>(s, in, out, n, st);
+                        else modes::Cfb64::decrypt<Q>(s, in, out, n, st);
+                    } else {
+                        if (enc) modes::Cbc::encrypt<Q>(s, in, out, n, st);
+                        else modes::Cbc::decrypt<Q>(s, in, out, n, st);
+                    }
+                };
+                ChainingState a = start, b = start, c = start;
+                Bytes want(n), got(n), in_place = msg;
+                run.template operator()<OneBlock<P>>(msg.data(), want.data(), a);
+                run.template operator()<P>(msg.data(), got.data(), b);
+                run.template operator()<P>(in_place.data(), in_place.data(), c);
+                const bool chain_same = std::memcmp(a.iv, b.iv, 8) == 0 && std::memcmp(a.iv, c.iv, 8) == 0 &&
+                                        a.cfb_position == b.cfb_position && a.cfb_position == c.cfb_position;
+                expect(got == want && in_place == want && chain_same,
+                       std::string(name) + (cfb ? " CFB" : " CBC") + (enc ? " encrypt" : " decrypt") +
+                           " long message of " + std::to_string(n) + " bytes");
+            }
+        }
+    }
+}
+
 // The parts. A key is drawn once by the caller and shared, as one seed's
 // cases always have been; the parts without a key draw their own.
 void rc2_against_library(const Bytes& key);

@@ -12,6 +12,7 @@ void idea_self_consistent() {
     idea::set_decrypt_key(idea.encrypt, idea.decrypt);
     self_consistent_all<IdeaPolicy>("IDEA", idea);
     self_consistent_all<IdeaPortablePolicy>("IDEA portable", idea);
+    long_messages<IdeaPolicy>("IDEA", idea);
     // The lane code (SIMD where the processor has it) against the portable
     // one-block code, through the modes' grouped paths.
     for (int trial = 0; trial < 40; ++trial) {

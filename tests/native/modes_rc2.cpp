@@ -14,6 +14,7 @@ void rc2_against_library(const Bytes& key) {
     rc2::set_key(rc2, key.data(), key.size(), 1024);
     compare_all<Rc2Policy>("RC2", rc2, same_shape_library<rc2::Schedule, &rc2_ref, RC2_ecb_encrypt, RC2_cbc_encrypt,
                                                           RC2_cfb64_encrypt>());
+    long_messages<Rc2Policy>("RC2", rc2);
 }
 
 void rc2_object_layer_modes(const Bytes& key) {
