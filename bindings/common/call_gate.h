@@ -66,7 +66,7 @@ public:
     bool idle() const noexcept { return !busy_; }
 
     // Busy with a call whose thread a fork left behind in the parent.
-    bool left_by_fork() const noexcept { return busy_ && generation_ != forks.load(std::memory_order_relaxed); }
+    bool left_by_fork() const noexcept { return busy_ && generation_ != generation_now(); }
 
     // True when a call on `bytes` can run there and then: the object is idle
     // and the call is small.
@@ -84,7 +84,7 @@ public:
     template <class Work, class Free>
     void run_released(Work&& work, Free&& free) {
         busy_ = true;
-        generation_ = forks.load(std::memory_order_relaxed);
+        generation_ = generation_now();
         // Destroyed in reverse: the lock is taken back before the gate is left.
         struct Leave {
             Gate& gate;
@@ -122,10 +122,17 @@ public:
     }
 
 private:
+    // The generation in 16 bits keeps the gate at 8 bytes, which every flat
+    // object carries: it would take a chain of 65536 forks, each a child of
+    // the one before, for a count to come round.
+    static uint16_t generation_now() noexcept { return static_cast<uint16_t>(forks.load(std::memory_order_relaxed)); }
+
     bool busy_ = false;
-    unsigned generation_ = 0;
+    uint16_t generation_ = 0;
     uint32_t free_size_ = 0;
 };
+
+static_assert(sizeof(Gate) == 8, "every flat object carries a gate: keep it to one word");
 
 enum class Waited { Idle, LeftByFork, Gone };
 
