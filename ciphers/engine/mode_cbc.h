@@ -21,8 +21,18 @@ struct Cbc {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         Block c = R::load(chain.iv);
-        for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
-            Block b[1] = {R::mix(R::load(in), c)};
+        size_t blocks = n / kBlockBytes;
+        if (blocks == 0) return;
+        // The next plaintext block is loaded (for DES, permuted too) a block
+        // ahead. Loaded after the rounds, its work reaches the processor
+        // only as the rounds end and takes execution slots from the next
+        // block's rounds, on the chain; a block ahead it runs beside this
+        // block's rounds instead. It is read before this block's ciphertext
+        // is stored, which in == out (the only overlap allowed) leaves alone.
+        Block next = R::load(in);
+        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+            Block b[1] = {R::mix(next, c)};
+            if (blocks > 1) next = R::load(in + kBlockBytes);
             R::template crypt<true>(s, b);
             c = b[0];
             R::store(out, c);
