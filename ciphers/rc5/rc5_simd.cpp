@@ -57,15 +57,41 @@ constexpr int kGroups = static_cast<int>(kBlocks / 8);
     _mm256_storeu_si256(reinterpret_cast<V*>(p + 32), _mm256_xor_si256(_mm256_unpackhi_epi32(a, b), d1));
 }
 
+// Where a CTR pass's counter blocks come from when the lanes make them: the
+// pass's first block as its words A and B. Within a run of the counter's
+// last byte a block differs from the first only in that byte, the top byte
+// of B, so block i's B is B + (i << 24) and its A is A.
+struct Counters {
+    uint32_t a, b;
+};
+
+// Group g's blocks' offsets from the pass's first, in the lanes' order
+// (load's 0 1 4 5 | 2 3 6 7), moved into B's top byte.
+[[gnu::always_inline]] inline V counter_offsets(int g) {
+    const int f = 8 * g;
+    return _mm256_slli_epi32(_mm256_setr_epi32(f, f + 1, f + 4, f + 5, f + 2, f + 3, f + 6, f + 7), 24);
+}
+
 // out = the blocks of in through the cipher; with Xor, that XOR data's (CTR,
-// whose keystream is used while it is still in registers).
-template <int Rounds, bool Encrypt, bool Xor = false>
-size_t run(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks) {
+// whose keystream is used while it is still in registers), and with
+// counters given, the blocks the counters' run makes instead of in's.
+template <int Rounds, bool Encrypt, bool Xor = false, bool Made = false>
+size_t run(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks,
+           Counters counters = {}) {
     const size_t passes = blocks / kBlocks;
     for (size_t pass = 0; pass < passes; ++pass, in += 8 * kBlocks, out += 8 * kBlocks) {
         V a[kGroups], b[kGroups];
+        if constexpr (Made) {
+            const V first_b = _mm256_set1_epi32(static_cast<int>(counters.b + (static_cast<uint32_t>(pass * kBlocks) << 24)));
 #pragma GCC unroll 8
-        for (int g = 0; g < kGroups; ++g) load(in + 64 * g, a[g], b[g]);
+            for (int g = 0; g < kGroups; ++g) {
+                a[g] = _mm256_set1_epi32(static_cast<int>(counters.a));
+                b[g] = _mm256_add_epi32(first_b, counter_offsets(g));
+            }
+        } else {
+#pragma GCC unroll 8
+            for (int g = 0; g < kGroups; ++g) load(in + 64 * g, a[g], b[g]);
+        }
         if constexpr (Encrypt) {
             const V s0 = _mm256_set1_epi32(static_cast<int>(s[0])), s1 = _mm256_set1_epi32(static_cast<int>(s[1]));
 #pragma GCC unroll 8
@@ -127,6 +153,12 @@ template <int Rounds>
 size_t decrypt(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks) {
     return available() ? run<Rounds, false>(s, in, nullptr, out, blocks) : 0;
 }
+
+template <int Rounds>
+size_t encrypt_counters_xor(const uint32_t* s, uint32_t a, uint32_t b, const uint8_t* data, uint8_t* out,
+                            size_t passes) {
+    return available() ? run<Rounds, true, true, true>(s, nullptr, data, out, passes * kBlocks, {a, b}) / kBlocks : 0;
+}
 OCELOT_END_AVX2
 
 #else
@@ -139,6 +171,8 @@ template <int Rounds>
 size_t decrypt(const uint32_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 template <int Rounds>
 size_t encrypt_xor(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
+template <int Rounds>
+size_t encrypt_counters_xor(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t) { return 0; }
 
 #endif
 
@@ -151,5 +185,8 @@ template size_t decrypt<16>(const uint32_t*, const uint8_t*, uint8_t*, size_t);
 template size_t encrypt_xor<8>(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
 template size_t encrypt_xor<12>(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
 template size_t encrypt_xor<16>(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t encrypt_counters_xor<8>(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t);
+template size_t encrypt_counters_xor<12>(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t);
+template size_t encrypt_counters_xor<16>(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t);
 
 }  // namespace ocelot::rc5::simd

@@ -5,10 +5,42 @@
 
 namespace modes_check {
 
+void rc5_ctr_runs(const Bytes& key);
+
 void rc5_object_layer_modes(const Bytes& key) {
     rc5::Schedule rc5;
     rc5::set_key(rc5, key.data(), key.size(), 12);
     Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() { new_modes<P>("RC5-12", rc5); });
+    rc5_ctr_runs(key);
+}
+
+// CTR over several of the lanes' passes, whose counter blocks the lanes make
+// in their registers within a run of the counter's last byte and take from
+// memory for a pass that crosses into the next: starts within two passes of
+// a run's end, at times with the counter's other bytes all ones so that it
+// wraps within its bytes, every round count, against the definition.
+void rc5_ctr_runs(const Bytes& key) {
+    for (int rounds : {8, 12, 16}) {
+        rc5::Schedule rc5;
+        rc5::set_key(rc5, key.data(), key.size(), rounds);
+        Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() {
+            for (int trial = 0; trial < 24; ++trial) {
+                const size_t counter_bytes = 1 + below(8);
+                Bytes iv = random_bytes(8);
+                if (below(3) == 0) std::memset(iv.data() + 8 - counter_bytes, 0xff, counter_bytes);
+                iv[7] = static_cast<uint8_t>(255 - below(2 * rc5::simd::kBlocks));
+                const Bytes msg = random_bytes(8 * below(20 * rc5::simd::kBlocks) + below(8));
+                ChainingState st;
+                modes::Ctr::start(st, iv.data(), counter_bytes);
+                const Bytes want = by_definition<P>(NewMode::Ctr, rc5, st.iv, counter_bytes, msg, true);
+                Bytes got(msg.size());
+                modes::Ctr::encrypt<P>(rc5, msg.data(), got.data(), msg.size(), st);
+                expect(got == want, "RC5-" + std::to_string(rounds) + " CTR over passes, counter of " +
+                                        std::to_string(counter_bytes) + " bytes from " + std::to_string(iv[7]) +
+                                        ", n=" + std::to_string(msg.size()));
+            }
+        });
+    }
 }
 
 }  // namespace modes_check
