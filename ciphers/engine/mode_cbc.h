@@ -47,8 +47,19 @@ struct Cbc {
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
                         BlockChain& chain) {
         using R = RegistersOf<P>;
-        typename R::Block c = R::load(chain.iv);
         size_t blocks = n / kBlockBytes;
+        // A policy may take whole passes of its lanes from memory to memory,
+        // the chaining XOR with them, instead of block by block through its
+        // register form.
+        if constexpr (requires { P::cbc_decrypt_passes(s, chain.iv, in, out, blocks); }) {
+            if (blocks >= R::kLanes) [[unlikely]] {
+                const size_t done = P::cbc_decrypt_passes(s, chain.iv, in, out, blocks);
+                in += done * kBlockBytes;
+                out += done * kBlockBytes;
+                blocks -= done;
+            }
+        }
+        typename R::Block c = R::load(chain.iv);
         decrypt_groups<P, R::kLanes>(s, in, out, blocks, c);
         if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
             decrypt_groups<P, kTailLanesOf<R>>(s, in, out, blocks, c);

@@ -170,6 +170,15 @@ struct Rc5Policy {
                                                        rc5::rounds::load_le32(first + 4), data, out, passes);
     }
 
+    // CBC decryption's whole passes on the lanes, the XOR with the blocks
+    // before done as each pass is stored (mode_cbc.h); iv is left at the
+    // last ciphertext block done. Returns the blocks done.
+    OCELOT_KERNEL_INLINE static size_t cbc_decrypt_passes(const Schedule& ks, uint8_t* iv, const uint8_t* in,
+                                                          uint8_t* out, size_t blocks) {
+        if (!ks.lanes) [[unlikely]] return 0;
+        return rc5::simd::cbc_decrypt<Rounds>(ks.s, iv, in, out, blocks);
+    }
+
     // The cipher's words in registers, for CBC and CFB: chained one block at
     // a time, and in the decrypting directions in groups of kLanes (on the
     // lanes, whose blocks are the words' bytes in memory order), then of

@@ -1,5 +1,7 @@
 #include "ciphers/rc5/rc5_simd.h"
 
+#include <cstring>
+
 #include "ciphers/util/avx2_region.h"
 #include "ciphers/util/cpu_features.h"
 
@@ -57,6 +59,45 @@ constexpr int kGroups = static_cast<int>(kBlocks / 8);
     _mm256_storeu_si256(reinterpret_cast<V*>(p + 32), _mm256_xor_si256(_mm256_unpackhi_epi32(a, b), d1));
 }
 
+// Every group's blocks through the cipher, in place.
+template <int Rounds>
+[[gnu::always_inline]] inline void encrypt_groups(const uint32_t* s, V (&a)[kGroups], V (&b)[kGroups]) {
+    const V s0 = _mm256_set1_epi32(static_cast<int>(s[0])), s1 = _mm256_set1_epi32(static_cast<int>(s[1]));
+#pragma GCC unroll 8
+    for (int g = 0; g < kGroups; ++g) {
+        a[g] = _mm256_add_epi32(a[g], s0);
+        b[g] = _mm256_add_epi32(b[g], s1);
+    }
+#pragma GCC unroll 16
+    for (int r = 1; r <= Rounds; ++r) {
+        const V sa = _mm256_set1_epi32(static_cast<int>(s[2 * r]));
+        const V sb = _mm256_set1_epi32(static_cast<int>(s[2 * r + 1]));
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) a[g] = _mm256_add_epi32(rotl(_mm256_xor_si256(a[g], b[g]), b[g]), sa);
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) b[g] = _mm256_add_epi32(rotl(_mm256_xor_si256(b[g], a[g]), a[g]), sb);
+    }
+}
+
+template <int Rounds>
+[[gnu::always_inline]] inline void decrypt_groups(const uint32_t* s, V (&a)[kGroups], V (&b)[kGroups]) {
+#pragma GCC unroll 16
+    for (int r = Rounds; r >= 1; --r) {
+        const V sa = _mm256_set1_epi32(static_cast<int>(s[2 * r]));
+        const V sb = _mm256_set1_epi32(static_cast<int>(s[2 * r + 1]));
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) b[g] = _mm256_xor_si256(rotr(_mm256_sub_epi32(b[g], sb), a[g]), a[g]);
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) a[g] = _mm256_xor_si256(rotr(_mm256_sub_epi32(a[g], sa), b[g]), b[g]);
+    }
+    const V s0 = _mm256_set1_epi32(static_cast<int>(s[0])), s1 = _mm256_set1_epi32(static_cast<int>(s[1]));
+#pragma GCC unroll 8
+    for (int g = 0; g < kGroups; ++g) {
+        a[g] = _mm256_sub_epi32(a[g], s0);
+        b[g] = _mm256_sub_epi32(b[g], s1);
+    }
+}
+
 // Where a CTR pass's counter blocks come from when the lanes make them: the
 // pass's first block as its words A and B. Within a run of the counter's
 // last byte a block differs from the first only in that byte, the top byte
@@ -92,39 +133,7 @@ size_t run(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* o
 #pragma GCC unroll 8
             for (int g = 0; g < kGroups; ++g) load(in + 64 * g, a[g], b[g]);
         }
-        if constexpr (Encrypt) {
-            const V s0 = _mm256_set1_epi32(static_cast<int>(s[0])), s1 = _mm256_set1_epi32(static_cast<int>(s[1]));
-#pragma GCC unroll 8
-            for (int g = 0; g < kGroups; ++g) {
-                a[g] = _mm256_add_epi32(a[g], s0);
-                b[g] = _mm256_add_epi32(b[g], s1);
-            }
-#pragma GCC unroll 16
-            for (int r = 1; r <= Rounds; ++r) {
-                const V sa = _mm256_set1_epi32(static_cast<int>(s[2 * r]));
-                const V sb = _mm256_set1_epi32(static_cast<int>(s[2 * r + 1]));
-#pragma GCC unroll 8
-                for (int g = 0; g < kGroups; ++g) a[g] = _mm256_add_epi32(rotl(_mm256_xor_si256(a[g], b[g]), b[g]), sa);
-#pragma GCC unroll 8
-                for (int g = 0; g < kGroups; ++g) b[g] = _mm256_add_epi32(rotl(_mm256_xor_si256(b[g], a[g]), a[g]), sb);
-            }
-        } else {
-#pragma GCC unroll 16
-            for (int r = Rounds; r >= 1; --r) {
-                const V sa = _mm256_set1_epi32(static_cast<int>(s[2 * r]));
-                const V sb = _mm256_set1_epi32(static_cast<int>(s[2 * r + 1]));
-#pragma GCC unroll 8
-                for (int g = 0; g < kGroups; ++g) b[g] = _mm256_xor_si256(rotr(_mm256_sub_epi32(b[g], sb), a[g]), a[g]);
-#pragma GCC unroll 8
-                for (int g = 0; g < kGroups; ++g) a[g] = _mm256_xor_si256(rotr(_mm256_sub_epi32(a[g], sa), b[g]), b[g]);
-            }
-            const V s0 = _mm256_set1_epi32(static_cast<int>(s[0])), s1 = _mm256_set1_epi32(static_cast<int>(s[1]));
-#pragma GCC unroll 8
-            for (int g = 0; g < kGroups; ++g) {
-                a[g] = _mm256_sub_epi32(a[g], s0);
-                b[g] = _mm256_sub_epi32(b[g], s1);
-            }
-        }
+        if constexpr (Encrypt) encrypt_groups<Rounds>(s, a, b); else decrypt_groups<Rounds>(s, a, b);
         if constexpr (Xor) {
 #pragma GCC unroll 8
             for (int g = 0; g < kGroups; ++g) store_xor(out + 64 * g, data + 64 * g, a[g], b[g]);
@@ -137,6 +146,36 @@ size_t run(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* o
     return passes * kBlocks;
 }
 
+// Each block's plaintext is its decryption XOR the ciphertext block before
+// it, which for all but a pass's first is in in at 8 bytes before the
+// block's own: the groups store from the last to the first, so that with
+// in == out no group overwrites a block a group still to come reads, and a
+// pass's first 32 bytes of that stream (the block before the pass, then its
+// first three) and its last ciphertext block are copied before any store.
+template <int Rounds>
+size_t cbc_run(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
+    const size_t passes = blocks / kBlocks;
+    alignas(32) uint8_t head[32];
+    std::memcpy(head, iv, 8);
+    for (size_t pass = 0; pass < passes; ++pass, in += 8 * kBlocks, out += 8 * kBlocks) {
+        V a[kGroups], b[kGroups];
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) load(in + 64 * g, a[g], b[g]);
+        std::memcpy(head + 8, in, 24);
+        const V first = _mm256_load_si256(reinterpret_cast<const V*>(head));
+        std::memcpy(head, in + 8 * (kBlocks - 1), 8);
+        decrypt_groups<Rounds>(s, a, b);
+#pragma GCC unroll 8
+        for (int g = kGroups - 1; g >= 0; --g) {
+            const V d0 = g == 0 ? first : _mm256_loadu_si256(reinterpret_cast<const V*>(in + 64 * g - 8));
+            const V d1 = _mm256_loadu_si256(reinterpret_cast<const V*>(in + 64 * g + 24));
+            _mm256_storeu_si256(reinterpret_cast<V*>(out + 64 * g), _mm256_xor_si256(_mm256_unpacklo_epi32(a[g], b[g]), d0));
+            _mm256_storeu_si256(reinterpret_cast<V*>(out + 64 * g + 32), _mm256_xor_si256(_mm256_unpackhi_epi32(a[g], b[g]), d1));
+        }
+    }
+    std::memcpy(iv, head, 8);
+    return passes * kBlocks;
+}
 }  // namespace
 
 template <int Rounds>
@@ -159,6 +198,12 @@ size_t encrypt_counters_xor(const uint32_t* s, uint32_t a, uint32_t b, const uin
                             size_t passes) {
     return available() ? run<Rounds, true, true, true>(s, nullptr, data, out, passes * kBlocks, {a, b}) / kBlocks : 0;
 }
+
+
+template <int Rounds>
+size_t cbc_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
+    return available() ? cbc_run<Rounds>(s, iv, in, out, blocks) : 0;
+}
 OCELOT_END_AVX2
 
 #else
@@ -173,6 +218,8 @@ template <int Rounds>
 size_t encrypt_xor(const uint32_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 template <int Rounds>
 size_t encrypt_counters_xor(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t) { return 0; }
+template <int Rounds>
+size_t cbc_decrypt(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 
 #endif
 
@@ -188,5 +235,8 @@ template size_t encrypt_xor<16>(const uint32_t*, const uint8_t*, const uint8_t*,
 template size_t encrypt_counters_xor<8>(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t);
 template size_t encrypt_counters_xor<12>(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t);
 template size_t encrypt_counters_xor<16>(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t);
+template size_t cbc_decrypt<8>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t cbc_decrypt<12>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t cbc_decrypt<16>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
 
 }  // namespace ocelot::rc5::simd

@@ -41,4 +41,10 @@ template <int Rounds>
 size_t encrypt_counters_xor(const uint32_t* s, uint32_t a, uint32_t b, const uint8_t* data, uint8_t* out,
                             size_t passes);
 
+// CBC decryption over the whole passes of kBlocks in blocks, iv the
+// ciphertext block before in's first, left at the last one done; in may
+// equal out. Returns the blocks done, 0 where the lanes are missing.
+template <int Rounds>
+size_t cbc_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks);
+
 }  // namespace ocelot::rc5::simd

@@ -6,12 +6,57 @@
 namespace modes_check {
 
 void rc5_ctr_runs(const Bytes& key);
+void rc5_cbc_passes(const Bytes& key);
 
 void rc5_object_layer_modes(const Bytes& key) {
     rc5::Schedule rc5;
     rc5::set_key(rc5, key.data(), key.size(), 12);
     Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() { new_modes<P>("RC5-12", rc5); });
     rc5_ctr_runs(key);
+    rc5_cbc_passes(key);
+}
+
+// CBC decryption over several of the lanes' passes, which XOR each block
+// with the ciphertext before it as they store: against the definition over
+// the one-block decryption, in place and not, in one piece and in pieces
+// that start and end anywhere, every round count.
+void rc5_cbc_passes(const Bytes& key) {
+    for (int rounds : {8, 12, 16}) {
+        rc5::Schedule rc5;
+        rc5::set_key(rc5, key.data(), key.size(), rounds);
+        Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() {
+            for (int trial = 0; trial < 16; ++trial) {
+                const size_t blocks = below(12 * rc5::simd::kBlocks);
+                const Bytes msg = random_bytes(8 * blocks);
+                const Bytes iv = random_bytes(8);
+                Bytes want(msg.size());
+                for (size_t i = 0; i < blocks; ++i) {
+                    P::decrypt_block(rc5, msg.data() + 8 * i, want.data() + 8 * i);
+                    const uint8_t* before = i == 0 ? iv.data() : msg.data() + 8 * (i - 1);
+                    for (size_t j = 0; j < 8; ++j) want[8 * i + j] ^= before[j];
+                }
+                ChainingState start;
+                std::memcpy(start.iv, iv.data(), 8);
+                // pieces of up to three passes, so that passes start anywhere in the message
+                std::vector<size_t> pieces;
+                for (size_t left = blocks; left > 0;) {
+                    const size_t k = 1 + below(left < 3 * rc5::simd::kBlocks ? left : 3 * rc5::simd::kBlocks);
+                    pieces.push_back(8 * k);
+                    left -= k;
+                }
+                for (bool in_place : {false, true})
+                    for (const auto& split : {std::vector<size_t>{msg.size()}, pieces}) {
+                        const Outcome got = run_pieces(msg, split, start, in_place,
+                                                       [&](const uint8_t* in, uint8_t* out, size_t k, ChainingState& st) {
+                                                           modes::Cbc::decrypt<P>(rc5, in, out, k, st);
+                                                       });
+                        expect(got.out == want && (blocks == 0 || std::memcmp(got.state.iv, msg.data() + msg.size() - 8, 8) == 0),
+                               "RC5-" + std::to_string(rounds) + " CBC decrypt over passes" + (in_place ? " in place" : "") +
+                                   (split.size() > 1 ? " in pieces" : "") + ", blocks=" + std::to_string(blocks));
+                    }
+            }
+        });
+    }
 }
 
 // CTR over several of the lanes' passes, whose counter blocks the lanes make
