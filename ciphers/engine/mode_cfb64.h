@@ -49,6 +49,16 @@ private:
         };
 
         for (; n > 0 && p != 0; --n) *out++ = one_byte(*in++);
+        // As in CBC's decryption, a policy may take whole passes of its
+        // lanes from memory to memory.
+        if constexpr (!Encrypt && requires { P::cfb_decrypt_passes(s, reg, in, out, n); }) {
+            if (n >= R::kLanes * kBlockBytes) [[unlikely]] {
+                const size_t done = P::cfb_decrypt_passes(s, reg, in, out, n / kBlockBytes);
+                in += done * kBlockBytes;
+                out += done * kBlockBytes;
+                n -= done * kBlockBytes;
+            }
+        }
         if (n >= kBlockBytes) {
             Block c = R::load(reg);
             if constexpr (Encrypt) {

@@ -179,6 +179,14 @@ struct Rc5Policy {
         return rc5::simd::cbc_decrypt<Rounds>(ks.s, iv, in, out, blocks);
     }
 
+    // The same for CFB-64 decryption from a block boundary (mode_cfb64.h),
+    // iv the feedback register.
+    OCELOT_KERNEL_INLINE static size_t cfb_decrypt_passes(const Schedule& ks, uint8_t* iv, const uint8_t* in,
+                                                          uint8_t* out, size_t blocks) {
+        if (!ks.lanes) [[unlikely]] return 0;
+        return rc5::simd::cfb_decrypt<Rounds>(ks.s, iv, in, out, blocks);
+    }
+
     // The cipher's words in registers, for CBC and CFB: chained one block at
     // a time, and in the decrypting directions in groups of kLanes (on the
     // lanes, whose blocks are the words' bytes in memory order), then of

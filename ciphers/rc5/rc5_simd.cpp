@@ -39,12 +39,14 @@ constexpr int kGroups = static_cast<int>(kBlocks / 8);
 // Eight blocks (64 bytes) as their A words and their B words. The lanes come
 // out in the order 0 1 4 5 | 2 3 6 7, which the cipher does not care about
 // and store() undoes.
-[[gnu::always_inline]] inline void load(const uint8_t* p, V& a, V& b) {
+[[gnu::always_inline]] inline void load(const uint8_t* p, const uint8_t* p32, V& a, V& b) {
     const __m256 x0 = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const V*>(p)));
-    const __m256 x1 = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const V*>(p + 32)));
+    const __m256 x1 = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const V*>(p32)));
     a = _mm256_castps_si256(_mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)));
     b = _mm256_castps_si256(_mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)));
 }
+
+[[gnu::always_inline]] inline void load(const uint8_t* p, V& a, V& b) { load(p, p + 32, a, b); }
 
 [[gnu::always_inline]] inline void store(uint8_t* p, V a, V b) {
     _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_unpacklo_epi32(a, b));
@@ -176,6 +178,31 @@ size_t cbc_run(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, 
     std::memcpy(iv, head, 8);
     return passes * kBlocks;
 }
+// CFB-64: each block's plaintext is its ciphertext XOR the encryption of
+// the ciphertext block before it, in in at 8 bytes before its own but for
+// the pass's first (its first 32 bytes of that stream copied as in
+// cbc_run). Every group's blocks are loaded before any is stored and each
+// group's XOR reads only its own blocks, so in == out holds.
+template <int Rounds>
+size_t cfb_run(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
+    const size_t passes = blocks / kBlocks;
+    alignas(32) uint8_t head[32];
+    std::memcpy(head, iv, 8);
+    for (size_t pass = 0; pass < passes; ++pass, in += 8 * kBlocks, out += 8 * kBlocks) {
+        V a[kGroups], b[kGroups];
+        std::memcpy(head + 8, in, 24);
+        load(head, in + 24, a[0], b[0]);
+#pragma GCC unroll 8
+        for (int g = 1; g < kGroups; ++g) load(in + 64 * g - 8, a[g], b[g]);
+        std::memcpy(head, in + 8 * (kBlocks - 1), 8);
+        encrypt_groups<Rounds>(s, a, b);
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) store_xor(out + 64 * g, in + 64 * g, a[g], b[g]);
+    }
+    std::memcpy(iv, head, 8);
+    return passes * kBlocks;
+}
+
 }  // namespace
 
 template <int Rounds>
@@ -204,6 +231,11 @@ template <int Rounds>
 size_t cbc_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
     return available() ? cbc_run<Rounds>(s, iv, in, out, blocks) : 0;
 }
+
+template <int Rounds>
+size_t cfb_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks) {
+    return available() ? cfb_run<Rounds>(s, iv, in, out, blocks) : 0;
+}
 OCELOT_END_AVX2
 
 #else
@@ -220,6 +252,8 @@ template <int Rounds>
 size_t encrypt_counters_xor(const uint32_t*, uint32_t, uint32_t, const uint8_t*, uint8_t*, size_t) { return 0; }
 template <int Rounds>
 size_t cbc_decrypt(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
+template <int Rounds>
+size_t cfb_decrypt(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t) { return 0; }
 
 #endif
 
@@ -238,5 +272,8 @@ template size_t encrypt_counters_xor<16>(const uint32_t*, uint32_t, uint32_t, co
 template size_t cbc_decrypt<8>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
 template size_t cbc_decrypt<12>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
 template size_t cbc_decrypt<16>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t cfb_decrypt<8>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t cfb_decrypt<12>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
+template size_t cfb_decrypt<16>(const uint32_t*, uint8_t*, const uint8_t*, uint8_t*, size_t);
 
 }  // namespace ocelot::rc5::simd

@@ -47,4 +47,9 @@ size_t encrypt_counters_xor(const uint32_t* s, uint32_t a, uint32_t b, const uin
 template <int Rounds>
 size_t cbc_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks);
 
+// The same for CFB-64 decryption, from a block boundary: iv the ciphertext
+// block before in's first (the feedback register), left at the last one done.
+template <int Rounds>
+size_t cfb_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks);
+
 }  // namespace ocelot::rc5::simd

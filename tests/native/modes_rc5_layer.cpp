@@ -7,6 +7,7 @@ namespace modes_check {
 
 void rc5_ctr_runs(const Bytes& key);
 void rc5_cbc_passes(const Bytes& key);
+void rc5_cfb_passes(const Bytes& key);
 
 void rc5_object_layer_modes(const Bytes& key) {
     rc5::Schedule rc5;
@@ -14,6 +15,7 @@ void rc5_object_layer_modes(const Bytes& key) {
     Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() { new_modes<P>("RC5-12", rc5); });
     rc5_ctr_runs(key);
     rc5_cbc_passes(key);
+    rc5_cfb_passes(key);
 }
 
 // CBC decryption over several of the lanes' passes, which XOR each block
@@ -83,6 +85,51 @@ void rc5_ctr_runs(const Bytes& key) {
                 expect(got == want, "RC5-" + std::to_string(rounds) + " CTR over passes, counter of " +
                                         std::to_string(counter_bytes) + " bytes from " + std::to_string(iv[7]) +
                                         ", n=" + std::to_string(msg.size()));
+            }
+        });
+    }
+}
+
+}  // namespace modes_check
+
+namespace modes_check {
+
+// CFB-64 decryption over several of the lanes' passes, which encrypt the
+// ciphertext stream one block behind and XOR it as they store: against the
+// definition, in place and not, in one piece and in pieces of any length
+// (so that passes also start after a partial block), every round count.
+void rc5_cfb_passes(const Bytes& key) {
+    for (int rounds : {8, 12, 16}) {
+        rc5::Schedule rc5;
+        rc5::set_key(rc5, key.data(), key.size(), rounds);
+        Rc5Policies::with_policy(rc5, [&]<BlockPolicy P>() {
+            for (int trial = 0; trial < 16; ++trial) {
+                const Bytes msg = random_bytes(below(8 * 12 * rc5::simd::kBlocks));
+                const Bytes iv = random_bytes(8);
+                Bytes want(msg.size());
+                for (size_t i = 0; i < msg.size(); i += 8) {
+                    uint8_t k[8];
+                    P::encrypt_block(rc5, i == 0 ? iv.data() : msg.data() + i - 8, k);
+                    for (size_t j = i; j < i + 8 && j < msg.size(); ++j) want[j] = static_cast<uint8_t>(msg[j] ^ k[j - i]);
+                }
+                ChainingState start;
+                std::memcpy(start.iv, iv.data(), 8);
+                std::vector<size_t> pieces;
+                for (size_t left = msg.size(); left > 0;) {
+                    const size_t k = 1 + below(left < 24 * rc5::simd::kBlocks ? left : 24 * rc5::simd::kBlocks);
+                    pieces.push_back(k);
+                    left -= k;
+                }
+                for (bool in_place : {false, true})
+                    for (const auto& split : {std::vector<size_t>{msg.size()}, pieces}) {
+                        const Outcome got = run_pieces(msg, split, start, in_place,
+                                                       [&](const uint8_t* in, uint8_t* out, size_t k, ChainingState& st) {
+                                                           modes::Cfb64::decrypt<P>(rc5, in, out, k, st);
+                                                       });
+                        expect(got.out == want, "RC5-" + std::to_string(rounds) + " CFB decrypt over passes" +
+                                                    (in_place ? " in place" : "") + (split.size() > 1 ? " in pieces" : "") +
+                                                    ", n=" + std::to_string(msg.size()));
+                    }
             }
         });
     }
