@@ -293,6 +293,8 @@ template <class S>
 struct HalvesRegisters {
     using Block = Halves;
     static constexpr size_t kLanes = 4;   // as the many-block table form
+    // load permutes: CBC encryption loads a block ahead (mode_cbc.h).
+    static constexpr bool kLoadAhead = true;
 
     OCELOT_DES_INLINE static Block load(const uint8_t* p) {
         Block b{detail::load_be32(p), detail::load_be32(p + 4)};

@@ -21,21 +21,32 @@ struct Cbc {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         Block c = R::load(chain.iv);
-        size_t blocks = n / kBlockBytes;
-        if (blocks == 0) return;
-        // The next plaintext block is loaded (for DES, permuted too) a block
-        // ahead. Loaded after the rounds, its work reaches the processor
-        // only as the rounds end and takes execution slots from the next
-        // block's rounds, on the chain; a block ahead it runs beside this
-        // block's rounds instead. It is read before this block's ciphertext
-        // is stored, which in == out (the only overlap allowed) leaves alone.
-        Block next = R::load(in);
-        for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
-            Block b[1] = {R::mix(next, c)};
-            if (blocks > 1) next = R::load(in + kBlockBytes);
-            R::template crypt<true>(s, b);
-            c = b[0];
-            R::store(out, c);
+        if constexpr (requires { R::kLoadAhead; }) {
+            // A register form whose load is long work (DES's initial
+            // permutation) has the next plaintext block loaded a block ahead.
+            // Loaded after the rounds, that work reaches the processor only as
+            // the rounds end and takes execution slots from the next block's
+            // rounds, on the chain; a block ahead it runs beside this block's
+            // rounds instead. The other forms keep the register it would hold.
+            // It is read before this block's ciphertext is stored, which
+            // in == out (the only overlap allowed) leaves alone.
+            size_t blocks = n / kBlockBytes;
+            if (blocks == 0) return;
+            Block next = R::load(in);
+            for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+                Block b[1] = {R::mix(next, c)};
+                if (blocks > 1) next = R::load(in + kBlockBytes);
+                R::template crypt<true>(s, b);
+                c = b[0];
+                R::store(out, c);
+            }
+        } else {
+            for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+                Block b[1] = {R::mix(R::load(in), c)};
+                R::template crypt<true>(s, b);
+                c = b[0];
+                R::store(out, c);
+            }
         }
         R::store(chain.iv, c);
     }
@@ -47,6 +58,7 @@ struct Cbc {
     static void decrypt(const typename P::Schedule& s, const uint8_t* in, uint8_t* out, size_t n,
                         BlockChain& chain) {
         using R = RegistersOf<P>;
+        typename R::Block c = R::load(chain.iv);
         size_t blocks = n / kBlockBytes;
         // A policy may take whole passes of its lanes from memory to memory,
         // the chaining XOR with them, instead of block by block through its
@@ -57,9 +69,9 @@ struct Cbc {
                 in += done * kBlockBytes;
                 out += done * kBlockBytes;
                 blocks -= done;
+                c = R::load(chain.iv);
             }
         }
-        typename R::Block c = R::load(chain.iv);
         decrypt_groups<P, R::kLanes>(s, in, out, blocks, c);
         if constexpr (kTailLanesOf<R> > 1 && kTailLanesOf<R> < R::kLanes)
             decrypt_groups<P, kTailLanesOf<R>>(s, in, out, blocks, c);

@@ -140,8 +140,8 @@ private:
     // runs of the counter's last byte (within one, a block is the run's
     // first with that byte raised); a pass that would cross into the next
     // run is made in memory, in room, and goes through encrypt_blocks_xor.
-    // Returns the blocks done: all whole passes of blocks, or none where the
-    // policy's lanes do not run.
+    // Returns the blocks done: all whole passes of blocks, or fewer where the
+    // policy's lanes do not run (the caller makes the rest in memory).
     template <BlockPolicy P>
     static size_t counter_passes(const typename P::Schedule& s, uint64_t& counter, uint64_t mask, const uint8_t* in,
                                  uint8_t* out, size_t blocks, uint8_t* room) {
@@ -192,26 +192,25 @@ private:
                 in += done * kBlockBytes;
                 out += done * kBlockBytes;
                 n -= done * kBlockBytes;
+                if (done == blocks) continue;
             }
             const size_t rest = blocks - done;
-            if (rest > 0) {
-                ctr::kernels().make_counters(counter, mask, ks, rest);
-                // The data is not read until the keystream is made: asked for now, it
-                // arrives while the cipher works instead of stalling the XOR after it.
+            ctr::kernels().make_counters(counter, mask, ks, rest);
+            // The data is not read until the keystream is made: asked for now, it
+            // arrives while the cipher works instead of stalling the XOR after it.
 #if defined(__GNUC__)
-                for (size_t at = 0; at < rest * kBlockBytes; at += 64) __builtin_prefetch(in + at);
+            for (size_t at = 0; at < rest * kBlockBytes; at += 64) __builtin_prefetch(in + at);
 #endif
-                if constexpr (requires { P::encrypt_blocks_xor(s, ks, in, out, rest); }) {
-                    P::encrypt_blocks_xor(s, ks, in, out, rest);
-                } else {
-                    crypt_each<true, P>(s, ks, ks, rest);
-                    ctr::kernels().xor_blocks(out, in, ks, rest);
-                }
-                made += rest;
-                in += rest * kBlockBytes;
-                out += rest * kBlockBytes;
-                n -= rest * kBlockBytes;
+            if constexpr (requires { P::encrypt_blocks_xor(s, ks, in, out, rest); }) {
+                P::encrypt_blocks_xor(s, ks, in, out, rest);
+            } else {
+                crypt_each<true, P>(s, ks, ks, rest);
+                ctr::kernels().xor_blocks(out, in, ks, rest);
             }
+            made += rest;
+            in += rest * kBlockBytes;
+            out += rest * kBlockBytes;
+            n -= rest * kBlockBytes;
         }
         if (n > 0) {
             ctr::make_counters(counter, mask, state.keystream, 1);
