@@ -16,8 +16,8 @@
 //
 // The single-block functions are here, inline, because CBC and CFB
 // encryption call them once per block and every block waits for the one
-// before: what counts there is the latency of a round, so the eight looked-up
-// words are joined in a balanced tree rather than one after the other.
+// before: what counts there is the latency of a round, which the chained
+// rounds' form (rounds, below) keeps short.
 #pragma once
 
 #include <bit>
@@ -124,45 +124,77 @@ OCELOT_KERNEL_INLINE void final_permutation(uint32_t& l, uint32_t& r) {
 // Left to itself the compiler turns any XOR tree into one chain of
 // load-and-XOR instructions, one after the other; this keeps a partial XOR
 // as it is written.
-template <bool Keep>
-OCELOT_KERNEL_INLINE uint32_t kept(uint32_t x) {
+OCELOT_KERNEL_INLINE uint64_t kept(uint64_t x) {
 #if defined(__GNUC__)
-    if constexpr (Keep) asm("" : "+r"(x));
+    asm("" : "+r"(x));
 #endif
     return x;
 }
 
-// One round: l ^= f(r, subkey). Latency (Keep) joins the eight looked-up
-// words as a balanced tree, so a round costs one lookup and three XORs after
-// its index is known instead of eight XORs; the four from u need no rotation
-// and come in first, so l joins their half. Throughput code (several blocks
-// side by side) leaves the order to the compiler.
-template <bool Keep = true>
+// One round for blocks side by side: l ^= f(r, subkey), the order of the
+// XORs left to the compiler, which interleaves the lanes' lookups (the
+// chained rounds, which wait on each round's latency, have a form of their
+// own below).
 OCELOT_KERNEL_INLINE void round(uint32_t& l, uint32_t r, const uint32_t* k) {
     const auto& sp = kSpTables;
     const uint32_t u = r ^ k[0];
     const uint32_t t = std::rotr(r, 4) ^ k[1];
-    const uint32_t u01 = kept<Keep>(sp[0][u & 0xff] ^ sp[1][(u >> 8) & 0xff]);
-    const uint32_t u23 = kept<Keep>(sp[2][(u >> 16) & 0xff] ^ sp[3][u >> 24]);
-    const uint32_t t01 = kept<Keep>(sp[4][t & 0xff] ^ sp[5][(t >> 8) & 0xff]);
-    const uint32_t t23 = kept<Keep>(sp[6][(t >> 16) & 0xff] ^ sp[7][t >> 24]);
-    l = kept<Keep>(l ^ kept<Keep>(u01 ^ u23)) ^ kept<Keep>(t01 ^ t23);
+    const uint32_t u01 = sp[0][u & 0xff] ^ sp[1][(u >> 8) & 0xff];
+    const uint32_t u23 = sp[2][(u >> 16) & 0xff] ^ sp[3][u >> 24];
+    const uint32_t t01 = sp[4][t & 0xff] ^ sp[5][(t >> 8) & 0xff];
+    const uint32_t t23 = sp[6][(t >> 16) & 0xff] ^ sp[7][t >> 24];
+    l = (l ^ (u01 ^ u23)) ^ (t01 ^ t23);
 }
 
-// Sixteen rounds with the subkeys in encryption (Forward) or reverse order.
-// The halves come out unswapped: l, r hold L16, R16, and the block the final
-// permutation takes is (R16, L16).
+// The chained rounds work on a half h as D(h) = (h >>> 4) : h, the word t
+// beside the word u in one 64-bit register, with tables of D(f's words)
+// (kSpDoubled). D is linear over XOR, so the round's tree can make the next
+// round's index word v = D(R) ^ K whole: D(L) ^ K, known a round ahead, is
+// one of its leaves, and the word a round waits on is the tree's own result
+// with nothing after it. The rotation and the key's XOR leave the chain that
+// way. The leaves join in the order their lookups finish: t's bytes wait on
+// one shift of v, and the bytes 2 of u and t need a shift and a mask, so
+// those lookups come last.
+OCELOT_KERNEL_INLINE uint64_t doubled(uint32_t h) { return uint64_t{std::rotr(h, 4)} << 32 | h; }
+
+// Ka, Kb of one round as a doubled index word's key: Ka against u, Kb against t.
+OCELOT_KERNEL_INLINE uint64_t round_key(const uint32_t* k) { return uint64_t{k[1]} << 32 | k[0]; }
+
+// e ^ D(f(R, K)) for v = D(R) ^ K.
+OCELOT_KERNEL_INLINE uint64_t f_onto(uint64_t e, uint64_t v) {
+    const auto& sp = kSpDoubled;
+    const uint32_t u = static_cast<uint32_t>(v);
+    const uint32_t w = static_cast<uint32_t>(v >> 32);
+    const uint64_t a = kept(e ^ sp[0][u & 0xff]);
+    const uint64_t b = kept(sp[1][(u >> 8) & 0xff] ^ sp[3][u >> 24]);
+    const uint64_t c = kept(sp[7][w >> 24] ^ sp[2][(u >> 16) & 0xff]);
+    const uint64_t d = kept(sp[4][w & 0xff] ^ sp[5][(w >> 8) & 0xff]);
+    return kept(kept(a ^ b) ^ c) ^ kept(d ^ sp[6][(w >> 16) & 0xff]);
+}
+
+// Sixteen rounds with the subkeys in encryption (Forward) or reverse order,
+// one after the other (the latency form). The halves come out unswapped:
+// l, r hold L16, R16, and the block the final permutation takes is
+// (R16, L16).
+//
+// With v_i = D(R_i) ^ K_i, round i gives v_(i+1) = (D(L_i) ^ K_(i+1)) ^ D(f),
+// and D(L_i) = D(R_(i-1)) = v_(i-1) ^ K_(i-1): the leaf is the round before's
+// index word and two round keys, all known early.
 template <bool Forward>
 OCELOT_KERNEL_INLINE void rounds(uint32_t& l, uint32_t& r, const Schedule& ks) {
+    const auto key = [&](int i) { return round_key(ks.k + 2 * (Forward ? i : kRounds - 1 - i)); };
+    uint64_t v = doubled(r) ^ key(0);
+    uint64_t e = doubled(l) ^ key(1);
 #if defined(__GNUC__)
-#pragma GCC unroll 8
+#pragma GCC unroll 16
 #endif
-    for (int i = 0; i < kRounds; i += 2) {
-        const int a = Forward ? i : kRounds - 1 - i;
-        const int b = Forward ? i + 1 : kRounds - 2 - i;
-        round(l, r, ks.k + 2 * a);
-        round(r, l, ks.k + 2 * b);
+    for (int i = 0; i < kRounds - 1; ++i) {
+        const uint64_t next = f_onto(e, v);
+        e = i + 2 < kRounds ? kept(v ^ kept(key(i) ^ key(i + 2))) : v ^ key(i);
+        v = next;
     }
+    l = static_cast<uint32_t>(v ^ key(kRounds - 1));
+    r = static_cast<uint32_t>(f_onto(e, v));
 }
 
 // Sixteen rounds over every lane, (a, b) being (l, r) or, for a middle
@@ -176,9 +208,9 @@ OCELOT_KERNEL_INLINE void lane_rounds(uint32_t (&a)[L], uint32_t (&b)[L], const 
         const uint32_t* ka = ks.k + 2 * (Forward ? i : kRounds - 1 - i);
         const uint32_t* kb = ks.k + 2 * (Forward ? i + 1 : kRounds - 2 - i);
         OCELOT_UNROLL_LANES
-        for (size_t j = 0; j < L; ++j) round<false>(a[j], b[j], ka);
+        for (size_t j = 0; j < L; ++j) round(a[j], b[j], ka);
         OCELOT_UNROLL_LANES
-        for (size_t j = 0; j < L; ++j) round<false>(b[j], a[j], kb);
+        for (size_t j = 0; j < L; ++j) round(b[j], a[j], kb);
     }
 }
 
@@ -242,6 +274,8 @@ template <class S>
 struct HalvesRegisters {
     using Block = Halves;
     static constexpr size_t kLanes = 4;   // as the many-block table form
+    // load permutes: CBC encryption loads a block ahead (mode_cbc.h).
+    static constexpr bool kLoadAhead = true;
 
     OCELOT_KERNEL_INLINE static Block load(const uint8_t* p) {
         Block b{detail::load_be32(p), detail::load_be32(p + 4)};

@@ -118,6 +118,27 @@ inline constexpr build::SpTables kSpTables = build::sp_tables();
 
 namespace build {
 
+using DoubledSpTables = std::array<std::array<uint64_t, 256>, 8>;
+
+// Each entry w as (w >>> 4) : w, for the rounds that carry a half and its
+// rotation side by side (des_block.h, doubled): table j is indexed by byte j
+// of that 64-bit word, whose bytes 0..3 are u's and 4..7 are t's.
+constexpr DoubledSpTables doubled_sp_tables() {
+    DoubledSpTables t{};
+    for (int j = 0; j < 8; ++j)
+        for (unsigned b = 0; b < 256; ++b) {
+            const uint32_t w = kSpTables[j][b];
+            t[j][b] = uint64_t{std::rotr(w, 4)} << 32 | w;
+        }
+    return t;
+}
+
+}  // namespace build
+
+inline constexpr build::DoubledSpTables kSpDoubled = build::doubled_sp_tables();
+
+namespace build {
+
 // The layout above, checked against E: every input bit of every S-box is
 // where the standard's expansion takes it from.
 constexpr bool lookup_layout_matches_expansion() {

@@ -23,11 +23,32 @@ struct Cbc {
         using R = ChainRegistersOf<P>;
         using Block = typename R::Block;
         Block c = R::load(chain.iv);
-        for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
-            Block b[1] = {R::mix(R::load(in), c)};
-            R::template crypt<true>(s, b);
-            c = b[0];
-            R::store(out, c);
+        if constexpr (requires { R::kLoadAhead; }) {
+            // A register form whose load is long work (DES's initial
+            // permutation) has the next plaintext block loaded a block ahead.
+            // Loaded after the rounds, that work reaches the processor only as
+            // the rounds end and takes execution slots from the next block's
+            // rounds, on the chain; a block ahead it runs beside this block's
+            // rounds instead. The other forms keep the register it would hold.
+            // It is read before this block's ciphertext is stored, which
+            // in == out (the only overlap allowed) leaves alone.
+            size_t blocks = n / kBlockBytes;
+            if (blocks == 0) return;
+            Block next = R::load(in);
+            for (; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+                Block b[1] = {R::mix(next, c)};
+                if (blocks > 1) next = R::load(in + kBlockBytes);
+                R::template crypt<true>(s, b);
+                c = b[0];
+                R::store(out, c);
+            }
+        } else {
+            for (size_t blocks = n / kBlockBytes; blocks > 0; --blocks, in += kBlockBytes, out += kBlockBytes) {
+                Block b[1] = {R::mix(R::load(in), c)};
+                R::template crypt<true>(s, b);
+                c = b[0];
+                R::store(out, c);
+            }
         }
         R::store(chain.iv, c);
     }
@@ -42,6 +63,17 @@ struct Cbc {
         size_t blocks = n / kBlockBytes;
         if constexpr (kChainOverBytes<P>) {
             if (blocks >= kTailLanesOf<R>) decrypt_bytes_groups<P>(s, in, out, blocks, chain.iv);
+        }
+        // A policy may take whole passes of its lanes from memory to memory,
+        // the chaining XOR with them, instead of block by block through its
+        // register form.
+        if constexpr (requires { P::cbc_decrypt_passes(s, chain.iv, in, out, blocks); }) {
+            if (blocks >= R::kLanes) [[unlikely]] {
+                const size_t done = P::cbc_decrypt_passes(s, chain.iv, in, out, blocks);
+                in += done * kBlockBytes;
+                out += done * kBlockBytes;
+                blocks -= done;
+            }
         }
         typename R::Block c = R::load(chain.iv);
         if constexpr (!kChainOverBytes<P>) {

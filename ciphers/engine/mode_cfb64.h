@@ -53,6 +53,16 @@ private:
         if constexpr (!Encrypt && kChainOverBytes<P>) {
             if (n >= kTailLanesOf<R> * kBlockBytes) decrypt_bytes_groups<P>(s, in, out, n, reg);
         }
+        // As in CBC's decryption, a policy may take whole passes of its
+        // lanes from memory to memory.
+        if constexpr (!Encrypt && requires { P::cfb_decrypt_passes(s, reg, in, out, n); }) {
+            if (n >= R::kLanes * kBlockBytes) [[unlikely]] {
+                const size_t done = P::cfb_decrypt_passes(s, reg, in, out, n / kBlockBytes);
+                in += done * kBlockBytes;
+                out += done * kBlockBytes;
+                n -= done * kBlockBytes;
+            }
+        }
         if (n >= kBlockBytes) {
             Block c = R::load(reg);
             if constexpr (Encrypt) {

@@ -10,7 +10,9 @@
 // is used, so the state stays as it was and still refuses the same call.
 //
 // No block waits for another: counter blocks are made a batch at a time and
-// encrypted through the policy's many-block path, as ECB's are.
+// encrypted through the policy's many-block path, as ECB's are; a policy
+// whose lanes can make the counter blocks in their own registers
+// (encrypt_counter_passes) is given each pass's first block instead.
 #pragma once
 #include <bit>
 #include <cstring>
@@ -134,6 +136,37 @@ private:
     // stack and for the level-1 cache.
     static constexpr size_t kBatch = 512;
 
+    // The policy's passes with counter blocks of their own making, over the
+    // runs of the counter's last byte (within one, a block is the run's
+    // first with that byte raised); a pass that would cross into the next
+    // run is made in memory, in room, and goes through encrypt_blocks_xor.
+    // Returns the blocks done: all whole passes of blocks, or fewer where the
+    // policy's lanes do not run (the caller makes the rest in memory).
+    template <BlockPolicy P>
+    static size_t counter_passes(const typename P::Schedule& s, uint64_t& counter, uint64_t mask, const uint8_t* in,
+                                 uint8_t* out, size_t blocks, uint8_t* room) {
+        constexpr size_t kPass = P::kCounterPass;
+        const uint64_t nonce = counter & ~mask;
+        size_t done = 0;
+        while (blocks - done >= kPass) {
+            const size_t left_in_run = 256 - static_cast<size_t>(counter & 0xFF);
+            const size_t passes = (blocks - done < left_in_run ? blocks - done : left_in_run) / kPass;
+            if (passes == 0) {
+                ctr::make_counters(counter, mask, room, kPass);
+                P::encrypt_blocks_xor(s, room, in + done * kBlockBytes, out + done * kBlockBytes, kPass);
+                done += kPass;
+                continue;
+            }
+            uint8_t first[kBlockBytes];
+            ctr::store_be(first, counter);
+            if (P::encrypt_counter_passes(s, first, in + done * kBlockBytes, out + done * kBlockBytes, passes) == 0)
+                break;
+            counter = nonce | ((counter + passes * kPass) & mask);
+            done += passes * kPass;
+        }
+        return done;
+    }
+
     static uint64_t blocks_needed(const BlockChain& chain, size_t n) {
         const size_t p = static_cast<size_t>(chain.cfb_position) & (kBlockBytes - 1);
         const size_t left = p == 0 ? 0 : kBlockBytes - p;
@@ -152,22 +185,32 @@ private:
         alignas(16) uint8_t ks[kBatch * kBlockBytes];
         while (n >= kBlockBytes) {
             const size_t blocks = n / kBlockBytes < kBatch ? n / kBlockBytes : kBatch;
-            ctr::kernels().make_counters(counter, mask, ks, blocks);
+            size_t done = 0;
+            if constexpr (requires { P::encrypt_counter_passes(s, ks, in, out, blocks); }) {
+                done = counter_passes<P>(s, counter, mask, in, out, blocks, ks);
+                made += done;
+                in += done * kBlockBytes;
+                out += done * kBlockBytes;
+                n -= done * kBlockBytes;
+                if (done == blocks) continue;
+            }
+            const size_t rest = blocks - done;
+            ctr::kernels().make_counters(counter, mask, ks, rest);
             // The data is not read until the keystream is made: asked for now, it
             // arrives while the cipher works instead of stalling the XOR after it.
 #if defined(__GNUC__)
-            for (size_t at = 0; at < blocks * kBlockBytes; at += 64) __builtin_prefetch(in + at);
+            for (size_t at = 0; at < rest * kBlockBytes; at += 64) __builtin_prefetch(in + at);
 #endif
-            if constexpr (requires { P::encrypt_blocks_xor(s, ks, in, out, blocks); }) {
-                P::encrypt_blocks_xor(s, ks, in, out, blocks);
+            if constexpr (requires { P::encrypt_blocks_xor(s, ks, in, out, rest); }) {
+                P::encrypt_blocks_xor(s, ks, in, out, rest);
             } else {
-                crypt_each<true, P>(s, ks, ks, blocks);
-                ctr::kernels().xor_blocks(out, in, ks, blocks);
+                crypt_each<true, P>(s, ks, ks, rest);
+                ctr::kernels().xor_blocks(out, in, ks, rest);
             }
-            made += blocks;
-            in += blocks * kBlockBytes;
-            out += blocks * kBlockBytes;
-            n -= blocks * kBlockBytes;
+            made += rest;
+            in += rest * kBlockBytes;
+            out += rest * kBlockBytes;
+            n -= rest * kBlockBytes;
         }
         if (n > 0) {
             ctr::make_counters(counter, mask, state.keystream, 1);

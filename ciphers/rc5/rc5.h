@@ -158,6 +158,35 @@ struct Rc5Policy {
         for (; blocks > 0; --blocks, counters += 8, data += 8, out += 8) block::xor_into(out, data, counters);
     }
 
+    // CTR's whole passes with the counter blocks made in the lanes' registers
+    // (mode_ctr.h runs them within runs of the counter's last byte); first
+    // is the first pass's first counter block. Returns the passes done, 0
+    // where the lanes do not run.
+    static constexpr size_t kCounterPass = rc5::simd::kBlocks;
+    OCELOT_KERNEL_INLINE static size_t encrypt_counter_passes(const Schedule& ks, const uint8_t* first,
+                                                              const uint8_t* data, uint8_t* out, size_t passes) {
+        if (!ks.lanes) [[unlikely]] return 0;
+        return rc5::simd::encrypt_counters_xor<Rounds>(ks.s, rc5::rounds::load_le32(first),
+                                                       rc5::rounds::load_le32(first + 4), data, out, passes);
+    }
+
+    // CBC decryption's whole passes on the lanes, the XOR with the blocks
+    // before done as each pass is stored (mode_cbc.h); iv is left at the
+    // last ciphertext block done. Returns the blocks done.
+    OCELOT_KERNEL_INLINE static size_t cbc_decrypt_passes(const Schedule& ks, uint8_t* iv, const uint8_t* in,
+                                                          uint8_t* out, size_t blocks) {
+        if (!ks.lanes) [[unlikely]] return 0;
+        return rc5::simd::cbc_decrypt<Rounds>(ks.s, iv, in, out, blocks);
+    }
+
+    // The same for CFB-64 decryption from a block boundary (mode_cfb64.h),
+    // iv the feedback register.
+    OCELOT_KERNEL_INLINE static size_t cfb_decrypt_passes(const Schedule& ks, uint8_t* iv, const uint8_t* in,
+                                                          uint8_t* out, size_t blocks) {
+        if (!ks.lanes) [[unlikely]] return 0;
+        return rc5::simd::cfb_decrypt<Rounds>(ks.s, iv, in, out, blocks);
+    }
+
     // The cipher's words in registers, for CBC and CFB: chained one block at
     // a time, and in the decrypting directions in groups of kLanes (on the
     // lanes, whose blocks are the words' bytes in memory order), then of

@@ -31,4 +31,25 @@ size_t decrypt(const uint32_t* s, const uint8_t* in, uint8_t* out, size_t blocks
 template <int Rounds>
 size_t encrypt_xor(const uint32_t* s, const uint8_t* in, const uint8_t* data, uint8_t* out, size_t blocks);
 
+// CTR over passes of kBlocks with the counter blocks made in the lanes'
+// registers, not read from memory: the first pass's first block has the
+// words a and b, and every block after it in these passes differs from it
+// in the last byte alone (the caller keeps all of them within one run of
+// that byte: its value plus passes * kBlocks at most 256). out = the
+// keystream XOR data; returns the passes done, 0 where the lanes are missing.
+template <int Rounds>
+size_t encrypt_counters_xor(const uint32_t* s, uint32_t a, uint32_t b, const uint8_t* data, uint8_t* out,
+                            size_t passes);
+
+// CBC decryption over the whole passes of kBlocks in blocks, iv the
+// ciphertext block before in's first, left at the last one done; in may
+// equal out. Returns the blocks done, 0 where the lanes are missing.
+template <int Rounds>
+size_t cbc_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks);
+
+// The same for CFB-64 decryption, from a block boundary: iv the ciphertext
+// block before in's first (the feedback register), left at the last one done.
+template <int Rounds>
+size_t cfb_decrypt(const uint32_t* s, uint8_t* iv, const uint8_t* in, uint8_t* out, size_t blocks);
+
 }  // namespace ocelot::rc5::simd
