@@ -17,8 +17,9 @@
 //     nothing here reads it again.
 //
 // The price is address space: every object ever made uses its size of it for
-// good. A 47-bit user address space (128 TiB) holds 1.3 * 10^12 objects of
-// the 104-byte digest classes, 1.7 * 10^13 of the 8-byte root Hash. One
+// good (its call gate's 8 bytes included). A 47-bit user address space
+// (128 TiB) holds 1.3 * 10^12 objects of the 112-byte digest classes,
+// 8.8 * 10^12 of the 16-byte root Hash. One
 // thread creating and deleting digest objects as fast as it can, about
 // 5 million a second, uses 0.5 GB of address space a second: 3 days of doing
 // nothing else; at 10,000 a second it lasts over 4 years. When the system
