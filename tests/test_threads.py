@@ -184,7 +184,7 @@ buf, other_buf = bytearray(16 << 20), bytearray(16 << 20)
 busy, deleted, idle = tc.new("MD5Hash"), tc.new("MD5Hash"), tc.new("MD5Hash")
 tc.O.MD5Hash_update(busy, b"ab")   # remembered as accepted, for the short path
 worker, out = tc.large_call_running(tc.O.MD5Hash_update, busy, buf)
-other, other_out = tc.large_call_running(tc.O.MD5Hash_update, deleted, other_buf)
+other, other_out = tc.large_call_running(tc.O.MD5Hash_update, deleted, other_buf, worker.hold)
 tc.O.delete_Hash(deleted)
 uses = [(tc.O.MD5Hash_update, busy, b"c"), (tc.O.delete_Hash, busy), (tc.O.MD5Hash_update, busy, bytearray(3)),
         (tc.O.MD5Hash_digest, busy), (tc.O.MD5Hash_digest, deleted), (tc.O.delete_Hash, deleted)]

@@ -53,18 +53,20 @@ def outcome(call, *args):
 def buffer_held(buf, filler):
     """True when a call holds an export of the bytearray buf, so that resizing
     it raises the interpreter's BufferError. Otherwise buf is grown by eight
-    filler bytes and shrunk back; a call that starts on another thread in
-    between sees those eight bytes too."""
+    filler bytes and shrunk back. A call that starts on another thread in
+    between (the interpreter may hand its lock over between the two) holds
+    buf with those eight bytes, and sees them as part of its data: that is
+    an answer too, and buf keeps them, since a held call may not end before
+    the caller lets it go."""
     try:
         buf.extend(filler * 8)
     except BufferError:
         return True
-    while True:
-        try:
-            del buf[-8:]
-            return False
-        except BufferError:
-            time.sleep(0.0001)
+    try:
+        del buf[-8:]
+    except BufferError:
+        return True
+    return False
 
 
 def wait_until_held(buf, filler, worker, seconds=20):
@@ -116,11 +118,16 @@ class HeldCall(threading.Thread):
         super().join(timeout)
 
 
-def large_call_running(call, handle, buf):
+def large_call_running(call, handle, buf, hold=None):
     """Starts call(handle, buf) on a thread of its own, held open once it has
     given the lock up, and returns once it is seen so; the thread, whose
-    join() lets the call go, and a dict that gets the call's "outcome"."""
-    worker = HeldCall(call, (handle, buf), Hold())
+    join() lets the call go, and a dict that gets the call's "outcome".
+
+    Calls held at once share one Hold (pass the first one's worker.hold): the
+    module has one hold, and a second Hold armed while the first call is
+    between giving the lock up and reaching it would take that call too, so
+    that letting the first go would not."""
+    worker = HeldCall(call, (handle, buf), hold or Hold())
     worker.start()
     # The call holds buf from before it gives the lock up until it returns,
     # and the hold keeps it from returning: this loop ends unless it failed.
