@@ -61,17 +61,8 @@ struct Cfb1 {
     }
 
 private:
-    static uint64_t load_be(const uint8_t* p) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        return v;
-    }
-
-    static void store_be(uint8_t* p, uint64_t v) {
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-        std::memcpy(p, &v, sizeof v);
-    }
+    static uint64_t load_be(const uint8_t* p) { return words::load_be64(p); }
+    static void store_be(uint8_t* p, uint64_t v) { words::store_be64(p, v); }
 
     // Where a decryption is: bits done of all, the register for the next
     // bit, the ciphertext byte the next bit is in and the plaintext bits of

@@ -21,17 +21,8 @@ namespace shift {
 
 // The register's eight bytes as a word whose lowest byte is the register's
 // first, on any host.
-inline uint64_t load_bytes(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline void store_bytes(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
-}
+inline uint64_t load_bytes(const uint8_t* p) { return words::load_le64(p); }
+inline void store_bytes(uint8_t* p, uint64_t v) { words::store_le64(p, v); }
 
 }  // namespace shift
 

@@ -23,17 +23,8 @@ namespace ocelot::modes {
 
 namespace ctr {
 
-inline uint64_t load_be(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline void store_be(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, sizeof v);
-}
+using words::load_be64;
+using words::store_be64;
 
 // count counter blocks from counter on (the bits of mask count, the rest is
 // the nonce) into blocks; counter is left at the one after them.
@@ -49,7 +40,7 @@ OCELOT_KERNEL_INLINE void make_counters(uint64_t& counter, uint64_t mask, uint8_
         const size_t left_in_run = 256 - static_cast<size_t>(counter & 0xFF);
         const size_t run = count < left_in_run ? count : left_in_run;
         uint64_t first;
-        store_be(reinterpret_cast<uint8_t*>(&first), counter);
+        store_be64(reinterpret_cast<uint8_t*>(&first), counter);
         for (size_t i = 0; i < run; ++i) {
             const uint64_t word = first + i * kLastByte;
             std::memcpy(blocks + i * kBlockBytes, &word, sizeof word);
@@ -158,7 +149,7 @@ private:
                 continue;
             }
             uint8_t first[kBlockBytes];
-            ctr::store_be(first, counter);
+            ctr::store_be64(first, counter);
             if (P::encrypt_counter_passes(s, first, in + done * kBlockBytes, out + done * kBlockBytes, passes) == 0)
                 break;
             counter = nonce | ((counter + passes * kPass) & mask);
@@ -179,7 +170,7 @@ private:
         size_t p = static_cast<size_t>(chain.cfb_position) & (kBlockBytes - 1);
         for (; n > 0 && p != 0; --n, p = (p + 1) & (kBlockBytes - 1)) *out++ = static_cast<uint8_t>(*in++ ^ state.keystream[p]);
 
-        uint64_t counter = ctr::load_be(chain.iv);
+        uint64_t counter = ctr::load_be64(chain.iv);
         const uint64_t mask = state.counter_mask;
         uint64_t made = 0;
         alignas(16) uint8_t ks[kBatch * kBlockBytes];
@@ -218,7 +209,7 @@ private:
             ++made;
             for (; p < n; ++p) out[p] = static_cast<uint8_t>(in[p] ^ state.keystream[p]);
         }
-        ctr::store_be(chain.iv, counter);
+        ctr::store_be64(chain.iv, counter);
         state.counter_blocks_used += made;
         chain.cfb_position = static_cast<int>(p);
     }

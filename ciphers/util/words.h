@@ -100,4 +100,18 @@ OCELOT_ALWAYS_INLINE void store_be32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// Eight bytes as one big-endian word: the modes' shift registers and CTR's
+// counter block.
+OCELOT_ALWAYS_INLINE uint64_t load_be64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+OCELOT_ALWAYS_INLINE void store_be64(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
 }  // namespace ocelot::words
